@@ -1,0 +1,144 @@
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bridge_key.hpp"
+#include "settings.hpp"
+#include "state.hpp"
+
+extern "C" const unsigned char orvane_bridge_js[];
+#ifdef ORVANE_HAVE_TEST_CERT
+extern "C" const unsigned char orvane_test_cert[];
+#endif
+
+namespace shell {
+
+const char* bridge_script_text() { return reinterpret_cast<const char*>(orvane_bridge_js); }
+
+namespace {
+
+// The web view's data, local storage included, lives in a folder named by the
+// identifier. It will hold the user's access key: only the user may read it.
+std::optional<std::string> prepare_folder(const char* base, const std::string& identifier) {
+    gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
+    std::string folder = path;
+    g_free(path);
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0 || g_chmod(folder.c_str(), 0700) != 0)
+        return std::nullopt;
+    return folder;
+}
+
+bool wants_automation(int argc, char** argv) {
+    if (!orvane::settings::test_hooks) return false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0) return true;
+    return false;
+}
+
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Application*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* a = static_cast<Application*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, a->config.product_name.c_str());
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), a);
+}
+
+void trust_test_certificate([[maybe_unused]] Application& a) {
+#ifdef ORVANE_HAVE_TEST_CERT
+    GError* error = nullptr;
+    GTlsCertificate* cert =
+        g_tls_certificate_new_from_pem(reinterpret_cast<const char*>(orvane_test_cert), -1, &error);
+    if (!cert) {
+        std::fprintf(stderr, "test certificate unreadable: %s\n", error->message);
+        std::abort();
+    }
+    auto url = parse_address(std::string(orvane::settings::service_base).c_str());
+    if (url && url->host) webkit_web_context_allow_tls_certificate_for_host(a.web_context, cert, url->host->c_str());
+    g_object_unref(cert);
+#endif
+}
+
+gboolean run_setup(gpointer data) {
+    auto* a = static_cast<Application*>(data);
+    if (a->builder.setup) {
+        if (auto error = a->builder.setup(a->app)) {
+            std::fprintf(stderr, "the window could not be set up: %s\n", error->c_str());
+            std::abort();
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+std::optional<WindowState> window_state(Application& a, const std::string& label) {
+    if (!a.window || label != a.window_label) return std::nullopt;
+    WindowState s;
+    s.title = gtk_window_get_title(a.window) ? gtk_window_get_title(a.window) : "";
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(a.view));
+    s.scale_factor = scale;
+    s.inner_width = gtk_widget_get_allocated_width(GTK_WIDGET(a.view)) * scale;
+    s.inner_height = gtk_widget_get_allocated_height(GTK_WIDGET(a.view)) * scale;
+    s.maximized = gtk_window_is_maximized(a.window);
+    return s;
+}
+
+}  // namespace
+
+std::variant<Application*, std::string> build(AppBuilder builder, orvane::CompiledConfig config, int argc,
+                                              char** argv) {
+    if (!gtk_init_check(&argc, &argv)) return std::string("no display could be opened");
+
+    auto* a = new Application{};
+    a->builder = builder;
+    a->config = std::move(config);
+    a->automation = wants_automation(argc, argv);
+    a->bridge_key = orvane::make_bridge_key();
+
+    auto data = prepare_folder(g_get_user_data_dir(), a->config.identifier);
+    auto cache = prepare_folder(g_get_user_cache_dir(), a->config.identifier);
+    if (!data || !cache) return std::string("the data folder could not be created");
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data->c_str(), "base-cache-directory", cache->c_str(), nullptr);
+    a->web_context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    register_private_scheme(*a);
+    trust_test_certificate(*a);
+    if (a->automation) {
+        webkit_web_context_set_automation_allowed(a->web_context, TRUE);
+        g_signal_connect(a->web_context, "automation-started", G_CALLBACK(on_automation_started), a);
+    }
+
+    a->app.config = &a->config;
+    a->app.open_url = [](const std::string& url) { return open_with_default_handler(url); };
+    a->app.create_window = [a](WindowSpec spec) { return create_main_window(*a, std::move(spec)); };
+    a->context.config = &a->config;
+    a->context.app_handler = builder.invoke_handler;
+    a->context.open_url = a->app.open_url;
+    a->context.reveal_in_folder = [](const std::string& path) { return reveal_in_file_manager(path); };
+    a->context.window_state = [a](const std::string& label) { return window_state(*a, label); };
+    a->context.toggle_maximized = [a](const std::string& label) {
+        if (!a->window || label != a->window_label) return;
+        if (gtk_window_is_maximized(a->window)) gtk_window_unmaximize(a->window);
+        else gtk_window_maximize(a->window);
+    };
+    return a;
+}
+
+[[noreturn]] void run(Application* a) {
+    g_idle_add(run_setup, a);
+    gtk_main();
+    // The page's states are written by the web view's own processes as they
+    // change; nothing of ours needs tearing down.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace shell

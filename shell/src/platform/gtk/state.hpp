@@ -1,0 +1,51 @@
+// The GTK backend's running state, shared by its files. Everything here is
+// touched on the UI thread only.
+#pragma once
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "dispatch.hpp"
+#include "shell.hpp"
+
+namespace shell {
+
+struct Application {
+    AppBuilder builder;
+    orvane::CompiledConfig config;
+    App app;               // the handle native code gets
+    ShellContext context;  // what bridge commands may use
+    WebKitWebContext* web_context = nullptr;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::string window_label;
+    std::string bridge_key;
+    bool automation = false;  // test builds started by the WebDriver only
+};
+
+// The private origin's address of a path: "orvane://app.localhost/<path>".
+std::string private_address(const std::string& path);
+
+// Parses an address the way the navigation rule reads it; nothing if it does not parse.
+std::optional<orvane::ParsedUrl> parse_address(const char* uri);
+
+// Pages of the private origin are local; everything else is remote.
+PageOrigin origin_of(const char* uri);
+
+// Desktop integration.
+bool open_with_default_handler(const std::string& url);
+bool reveal_in_file_manager(const std::string& path);
+
+// Window and web view creation for the set-up hook.
+std::optional<std::string> create_main_window(Application& a, WindowSpec spec);
+
+// The bridge: installs the message handler on the content manager.
+void install_bridge(Application& a, WebKitUserContentManager* manager);
+
+// The page side of the bridge: a function expression taking the key.
+const char* bridge_script_text();
+
+// Serves the bundle under the private scheme.
+void register_private_scheme(Application& a);
+
+}  // namespace shell
