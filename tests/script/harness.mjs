@@ -74,7 +74,11 @@ export async function openPage(files, {
     });
   });
   const page = await context.newPage();
-  if (clock) await page.clock.install();
+  if (clock) {
+    // Paused from the start: timers fire only when the test moves the clock.
+    await page.clock.install({ time: 1e6 });
+    await page.clock.pauseAt(1e6 + 1);
+  }
   if (bridge) await page.addInitScript(BRIDGE);
   for (const s of before) await page.addInitScript(s);
   for (let i = 0; i < copies; i++) await page.addInitScript(SCRIPT);
