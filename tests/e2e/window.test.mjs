@@ -1,0 +1,93 @@
+// The real program in a real window: what a user sees from the outside.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import {
+  TEST_BINARY, startDesktop, startProgram, startSession, findWindow, windowInfo, closeWindow,
+  screenshot, waitFor, waitForInbox, sleep,
+} from './harness.mjs';
+
+let desktop;
+before(async () => { desktop = await startDesktop(); });
+after(async () => { await desktop.stop(); });
+
+test('opens one maximized window with the page, and closing it ends the program with status 0', async () => {
+  const program = startProgram(desktop);
+  const id = await waitFor(() => findWindow(desktop), { what: 'the window' });
+  const info = await waitFor(() => { const i = windowInfo(desktop, id); return i.maximized && i; },
+    { what: 'maximized' });
+  assert.equal(info.title, 'Orvane Voice Assistant');
+  assert.ok(info.width >= 1900 && info.height >= 1000, `maximized size ${info.width}x${info.height}`);
+
+  await sleep(2500); // let the page paint
+  const shot = screenshot(desktop, 'window-maximized.png');
+  const colours = Number(execFileSync('convert', [shot, '-format', '%k', 'info:'], { encoding: 'utf8' }));
+  assert.ok(colours > 200, `the window shows a page, not a blank area (${colours} colours)`);
+
+  closeWindow(desktop, id);
+  const { code, signal } = await program.exited;
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+});
+
+test('restored, the window keeps its inner size of 1440 x 900 and cannot shrink below 960 x 600', async () => {
+  const program = startProgram(desktop);
+  const id = await waitFor(() => findWindow(desktop), { what: 'the window' });
+  await waitFor(() => windowInfo(desktop, id).maximized, { what: 'maximized' });
+  const wm = (...args) => execFileSync('wmctrl', ['-i', '-r', id, ...args], { env: desktop.env });
+  wm('-b', 'remove,maximized_vert,maximized_horz');
+  const restored = await waitFor(() => { const i = windowInfo(desktop, id); return !i.maximized && i; },
+    { what: 'restored' });
+  assert.deepEqual([restored.width, restored.height], [1440, 900]);
+  wm('-e', '0,0,0,400,300');
+  await sleep(500);
+  const shrunk = windowInfo(desktop, id);
+  assert.ok(shrunk.width >= 960 && shrunk.height >= 600, `shrunk to ${shrunk.width}x${shrunk.height}`);
+  closeWindow(desktop, id);
+  assert.equal((await program.exited).code, 0);
+});
+
+test('without a display the program writes one line and ends with a failure status', () => {
+  const env = { ...desktop.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const result = spawnSync(TEST_BINARY, [], { env, encoding: 'utf8', timeout: 20000 });
+  assert.notEqual(result.status, 0);
+  const lines = result.stderr.trim().split('\n');
+  assert.equal(lines.length, 1, result.stderr);
+  assert.match(lines[0], /^Orvane App konnte nicht gestartet werden: /);
+});
+
+test('the entry page forwards to the inbox, leaving no history entry behind', async () => {
+  const session = await startSession(desktop);
+  try {
+    await waitForInbox(session);
+    assert.match(await session.url(), /^orvane:\/\/app\.localhost\/orvane-voice-assistant\/index\.html$/);
+    assert.equal(await session.run('return history.length'), 1);
+    await session.run('history.back()');
+    await sleep(500);
+    assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
+  } finally {
+    await session.close();
+  }
+});
+
+test('a state the page writes survives closing and restarting the program', async () => {
+  let session = await startSession(desktop);
+  try {
+    await waitForInbox(session);
+    await session.run('document.querySelector("[data-id=c1]").click(); document.querySelector("[data-act=toggle]").click()');
+    assert.equal(await session.run('return JSON.parse(localStorage.getItem("orva-states")).c1'), 'done');
+  } finally {
+    await session.close();
+  }
+  await sleep(1000); // the web view's network process writes storage on its own
+  session = await startSession(desktop);
+  try {
+    await waitForInbox(session);
+    assert.equal(await session.run('return JSON.parse(localStorage.getItem("orva-states") || "{}").c1'), 'done');
+    assert.equal(await session.run('return document.querySelector("[data-id=c1]")'), null, 'c1 left the open tab');
+  } finally {
+    await session.close();
+  }
+});
