@@ -85,7 +85,8 @@ export async function openPage(env, opts = {}) {
   if (opts.key !== undefined) seed['orva-key'] = opts.key;
   await page.addInitScript(prepare, { seed, brokenStorage: !!opts.brokenStorage, clipboard: opts.clipboard });
   if (opts.clock) {
-    await page.clock.install({ time: T0 });
+    // The installed clock runs until paused; start early so pausing at T0 is never in the past.
+    await page.clock.install({ time: T0 - 60000 });
     await page.clock.pauseAt(T0);
   }
   await page.goto(env.url);
@@ -103,12 +104,6 @@ export const storedStates = async (page) => {
   const t = await page.evaluate(() => localStorage.getItem('orva-states'));
   return t === null ? null : JSON.parse(t);
 };
-
-// Lets pending promise callbacks (fetch completions) run under a paused clock.
-export async function settle(page) {
-  await page.evaluate(() => new Promise((ok) => queueMicrotask(ok)));
-  await page.waitForTimeout(30);
-}
 
 // A call record as the service sends it.
 export function rec(id, over = {}) {
