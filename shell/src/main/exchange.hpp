@@ -4,16 +4,12 @@
 #include <string>
 #include <variant>
 
-#include "relay.hpp"
+#include "relay_types.hpp"
 
 namespace orvane {
 
-struct ExchangeOptions {
-    // Test-only: a PEM file of extra trust anchors used instead of the built-in
-    // roots. The program itself never sets it.
-    std::optional<std::string> ca_file_for_tests;
-};
-
+// Sends the request (following at most 4 redirections) and gives the final
+// response's status, first-value header map and Base64 body, or the error text.
 std::variant<RelayReply, std::string> hl_fetch_exchange(std::string method, std::string url,
                                                         std::optional<std::string> body,
                                                         std::optional<HeaderMap> headers,

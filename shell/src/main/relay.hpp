@@ -1,31 +1,15 @@
 // The program's own bridge command `hl_fetch`: a page's request relayed to the
 // Hafenlager service by native code.
 #pragma once
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 
+#include "exchange.hpp"
 #include "invocation.hpp"
+#include "relay_types.hpp"
 
 namespace orvane {
-
-using HeaderMap = std::unordered_map<std::string, std::string>;
-
-struct RelayRequest {
-    std::string url;
-    std::string method;
-    std::optional<std::string> body;
-    std::optional<HeaderMap> headers;
-};
-
-struct RelayReply {
-    std::uint16_t status = 0;
-    HeaderMap headers;     // lower-case name -> first value
-    std::string body_b64;  // standard alphabet, padded
-};
 
 // Reads url, method, body, headers in that order; the first fault gives the
 // invalid-arguments text, which names the member and the command.
@@ -37,8 +21,22 @@ bool relay_url_allowed(std::string_view url, std::string_view prefix);
 // The reply as one JSON text, members in the order status, headers, body.
 std::string write_relay_reply(const RelayReply& reply);
 
+// Where a relay may go and how its exchange is made.
+struct RelaySetup {
+    std::string prefix;  // allowed address prefix, byte for byte
+    ExchangeOptions exchange;
+};
+
+// The program's own setup: the service base address + "/", the built-in roots.
+RelaySetup program_relay_setup();
+
 // The command router: takes `hl_fetch` (exact bytes) and answers it from a
 // worker thread; declines every other name (returns false, invocation untouched).
 bool invoke_handler(shell::Invocation& invocation);
+// The same with another setup (tests point it at loopback servers).
+bool invoke_handler(shell::Invocation& invocation, const RelaySetup& setup);
+
+// The whole command on the calling thread: read, check, exchange, answer.
+void hl_fetch(shell::Invocation invocation, const RelaySetup& setup);
 
 }  // namespace orvane

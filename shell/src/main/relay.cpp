@@ -1,0 +1,67 @@
+// The command router and the `hl_fetch` command.
+#include "relay.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "settings.hpp"
+
+namespace orvane {
+
+RelaySetup program_relay_setup() {
+    return RelaySetup{std::string(settings::relay_prefix), ExchangeOptions{}};
+}
+
+void hl_fetch(shell::Invocation invocation, const RelaySetup& setup) {
+    const shell::Reply reply = std::move(invocation.reply);
+    try {
+        auto read = read_relay_request(invocation.args);
+        if (auto* error = std::get_if<std::string>(&read)) {
+            reply.reject(std::move(*error));
+            return;
+        }
+        RelayRequest request = std::move(std::get<RelayRequest>(read));
+        // Nothing of the invocation is needed past this point.
+        invocation = shell::Invocation{};
+
+        if (!relay_url_allowed(request.url, setup.prefix)) {
+            reply.reject("nicht erlaubt");
+            return;
+        }
+        auto result = hl_fetch_exchange(std::move(request.method), std::move(request.url),
+                                        std::move(request.body), std::move(request.headers),
+                                        setup.exchange);
+        if (auto* error = std::get_if<std::string>(&result)) {
+            reply.reject(std::move(*error));
+            return;
+        }
+        std::string text = write_relay_reply(std::get<RelayReply>(result));
+        result = std::string();  // the Base64 body is not kept twice while answering
+        reply.resolve(std::move(text));
+    } catch (const std::exception& e) {
+        // Memory running out on a huge reply: the page is answered, not left waiting.
+        reply.reject(e.what());
+    }
+}
+
+bool invoke_handler(shell::Invocation& invocation, const RelaySetup& setup) {
+    if (invocation.command != "hl_fetch") return false;
+    try {
+        // Detached: the command answers by itself, and nobody waits for it.
+        std::thread(hl_fetch, std::move(invocation), setup).detach();
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "orvane: cannot start a thread for hl_fetch: %s\n", e.what());
+        std::abort();
+    }
+    return true;
+}
+
+bool invoke_handler(shell::Invocation& invocation) {
+    static const RelaySetup setup = program_relay_setup();
+    return invoke_handler(invocation, setup);
+}
+
+}  // namespace orvane
