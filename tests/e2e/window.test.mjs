@@ -36,8 +36,10 @@ test('restored, the window keeps its inner size of 1440 x 900 and cannot shrink 
   await waitFor(() => windowInfo(desktop, id).maximized, { what: 'maximized' });
   const wm = (...args) => execFileSync('wmctrl', ['-i', '-r', id, ...args], { env: desktop.env });
   wm('-b', 'remove,maximized_vert,maximized_horz');
-  const restored = await waitFor(() => { const i = windowInfo(desktop, id); return !i.maximized && i; },
-    { what: 'restored' });
+  // The state changes before the new size arrives.
+  let restored;
+  await waitFor(() => { restored = windowInfo(desktop, id); return !restored.maximized && restored.width < 1920; },
+    { what: 'restored size', timeout: 5000 }).catch(() => {});
   assert.deepEqual([restored.width, restored.height], [1440, 900]);
   wm('-e', '0,0,0,400,300');
   await sleep(500);

@@ -38,8 +38,13 @@ bool wants_automation(int argc, char** argv) {
     return false;
 }
 
+gboolean run_setup(gpointer data);
+
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
-    return static_cast<Application*>(data)->view;
+    auto* a = static_cast<Application*>(data);
+    // The driver may ask before the loop has run the set-up step.
+    if (!a->view) run_setup(a);
+    return a->view;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -69,6 +74,8 @@ void trust_test_certificate([[maybe_unused]] Application& a) {
 
 gboolean run_setup(gpointer data) {
     auto* a = static_cast<Application*>(data);
+    if (a->setup_done) return G_SOURCE_REMOVE;
+    a->setup_done = true;
     if (a->builder.setup) {
         if (auto error = a->builder.setup(a->app)) {
             std::fprintf(stderr, "the window could not be set up: %s\n", error->c_str());
@@ -94,6 +101,8 @@ std::optional<WindowState> window_state(Application& a, const std::string& label
 
 std::variant<Application*, std::string> build(AppBuilder builder, orvane::CompiledConfig config, int argc,
                                               char** argv) {
+    // Lets the desktop match the window to the installed desktop entry.
+    g_set_prgname(config.identifier.c_str());
     if (!gtk_init_check(&argc, &argv)) return std::string("no display could be opened");
 
     auto* a = new Application{};

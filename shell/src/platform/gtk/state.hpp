@@ -20,7 +20,8 @@ struct Application {
     WebKitWebView* view = nullptr;
     std::string window_label;
     std::string bridge_key;
-    bool automation = false;  // test builds started by the WebDriver only
+    bool automation = false;
+    bool setup_done = false;  // test builds started by the WebDriver only
 };
 
 // The private origin's address of a path: "orvane://app.localhost/<path>".
