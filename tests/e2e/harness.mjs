@@ -132,7 +132,7 @@ export async function startSession(desktop, binary = TEST_BINARY) {
       method, headers: { 'content-type': 'application/json' }, body: body && JSON.stringify(body),
     });
     const json = await res.json();
-    if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
+    if (!res.ok) throw new Error(`${json.value.error}: ${json.value.message}`);
     return json.value;
   };
   await waitFor(async () => { try { await fetch(base + '/status'); return true; } catch { return false; } },

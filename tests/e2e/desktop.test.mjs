@@ -1,0 +1,118 @@
+// The desktop integration in the real window: the relay command, the
+// navigation rule, the bridge's origin check, outside links and the
+// inbox page's desktop form.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startDesktop, startSession, waitForInbox, waitFor, screenshot, sleep } from './harness.mjs';
+import { startService, startLocalhostPage } from './stand-in.mjs';
+
+const MAKER_SITE = 'https://www.bramlin-studios-nord.example/';
+const PROVIDER_PAGE = 'https://elevenlabs.io/app/conversational-ai/phone-numbers';
+
+let desktop, service, session;
+before(async () => {
+  desktop = await startDesktop();
+  service = await startService({
+    '/api/ping': (req) => ({ headers: { 'content-type': 'application/json', 'x-served': 'stand-in' },
+      body: JSON.stringify({ pong: true, method: req.method }) }),
+  });
+  session = await startSession(desktop);
+  await waitForInbox(session);
+});
+after(async () => {
+  await session.close();
+  await service.close();
+  await desktop.stop();
+});
+
+const invoke = (command, args) => session.runAsync(
+  `const done = arguments[arguments.length - 1];
+   window.__orvane.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
+     .then((r) => done({ ok: true, value: r }), (e) => done({ ok: false, error: e }));`);
+
+test('the inbox page invokes hl_fetch and gets the stand-in service\'s reply', async () => {
+  const reply = await invoke('hl_fetch', { url: 'https://localhost:47391/api/ping', method: 'GET', body: null, headers: {} });
+  assert.equal(reply.ok, true, JSON.stringify(reply));
+  assert.equal(reply.value.status, 200);
+  assert.equal(reply.value.headers['x-served'], 'stand-in');
+  assert.deepEqual(JSON.parse(Buffer.from(reply.value.body, 'base64').toString()), { pong: true, method: 'GET' });
+
+  const refused = await invoke('hl_fetch', { url: 'https://elsewhere.example/api/ping', method: 'GET' });
+  assert.deepEqual(refused, { ok: false, error: 'nicht erlaubt' });
+});
+
+test('a same-origin /api/ request of the page is answered through the relay', async () => {
+  const before = service.requests.length;
+  const got = await session.runAsync(
+    `const done = arguments[arguments.length - 1];
+     fetch('/api/ping?x=1#frag', { method: 'post', body: 'hi' })
+       .then(async (r) => done({ status: r.status, type: r.headers.get('content-type'), text: await r.text() }),
+             (e) => done({ error: String(e) }));`);
+  assert.equal(got.status, 200, JSON.stringify(got));
+  assert.equal(got.type, 'application/json');
+  assert.deepEqual(JSON.parse(got.text), { pong: true, method: 'POST' });
+  const seen = service.requests.slice(before);
+  assert.equal(seen.length, 1);
+  assert.equal(seen[0].url, '/api/ping?x=1');
+  assert.equal(seen[0].body, 'hi');
+});
+
+test('an outside navigation opens in the default browser and the window stays', async () => {
+  await session.run('location.href = "https://outside.example/path?q=1"');
+  await waitFor(() => desktop.opened().includes('https://outside.example/path?q=1'), { what: 'the browser hand-over' });
+  await sleep(300);
+  assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
+});
+
+test('the call link reaches the telephone handler and the inbox keeps its state', async () => {
+  await session.run(`const q = document.getElementById('q'); q.value = 'Wiebke'; q.dispatchEvent(new Event('input'));`);
+  await session.click('#detail a.btn[href^="tel:"]');
+  await waitFor(() => desktop.opened().includes('tel:04410187342'), { what: 'the tel: hand-over' });
+  await sleep(300);
+  assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
+  assert.equal(await session.run('return document.getElementById("q").value'), 'Wiebke');
+  await session.run(`const q = document.getElementById('q'); q.value = ''; q.dispatchEvent(new Event('input'));`);
+});
+
+test('the inbox takes its desktop form, and its logo and provider links open once in the browser', async () => {
+  const form = await waitFor(() => session.run(`
+    const win = document.querySelector('.win');
+    return document.querySelector('.bxl') && {
+      lights: getComputedStyle(document.querySelector('.lights')).display,
+      winWidth: win.getBoundingClientRect().width, viewport: innerWidth,
+      radius: getComputedStyle(win).borderTopLeftRadius, body: getComputedStyle(document.body).backgroundColor,
+      mark: document.querySelector('.bxl .mark').getAttribute('src'),
+    };`), { what: 'the logo wrapper' });
+  assert.deepEqual(form, { lights: 'none', winWidth: form.viewport, viewport: form.viewport, radius: '0px',
+    body: 'rgb(28, 28, 30)', mark: '/assets/logo-mark-white.png' });
+  screenshot(desktop, 'desktop-form.png');
+
+  const count = (url) => desktop.opened().filter((u) => u === url).length;
+  await session.click('.head .bxl');
+  await waitFor(() => count(MAKER_SITE) === 1, { what: 'the maker site' });
+  await session.click('#gear');
+  await session.click('#conn a.btn.ghost');
+  await waitFor(() => count(PROVIDER_PAGE) === 1, { what: 'the provider page' });
+  await sleep(500);
+  assert.equal(count(MAKER_SITE), 1);
+  assert.equal(count(PROVIDER_PAGE), 1);
+  assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
+});
+
+test('a page of another origin in the window is refused every command', async () => {
+  const page = await startLocalhostPage('<!doctype html><title>elsewhere</title><p>elsewhere</p>');
+  try {
+    const before = service.requests.length;
+    await session.run(`location.href = ${JSON.stringify(page.url)}`);
+    await waitFor(async () => (await session.url()) === page.url, { what: 'the localhost page' });
+    const fetched = await invoke('hl_fetch', { url: 'https://localhost:47391/api/ping', method: 'GET' });
+    assert.equal(fetched.ok, false);
+    assert.match(fetched.error, /hl_fetch/);
+    const opened = await invoke('opener|open_url', { url: 'https://outside.example/b' });
+    assert.equal(opened.ok, false);
+    assert.equal(service.requests.length, before, 'nothing reached the service');
+    assert.ok(!desktop.opened().includes('https://outside.example/b'));
+  } finally {
+    await page.close();
+  }
+});

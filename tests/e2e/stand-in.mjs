@@ -1,0 +1,35 @@
+// A loopback stand-in of the Hafenlager service (HTTPS, with the test
+// edition's certificate) that records every request it gets.
+import { createServer } from 'node:https';
+import { createServer as createHttpServer } from 'node:http';
+import { readFileSync } from 'node:fs';
+import { TLS, SERVICE_PORT } from './harness.mjs';
+
+const PAGE_ORIGIN = 'orvane://app.localhost';
+
+export async function startService(routes = {}) {
+  const requests = [];
+  const server = createServer({ cert: readFileSync(TLS.cert), key: readFileSync(TLS.key) }, (req, res) => {
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      requests.push({ method: req.method, url: req.url, headers: req.headers, body });
+      const cors = { 'access-control-allow-origin': PAGE_ORIGIN, 'access-control-allow-headers': 'content-type',
+        'access-control-allow-methods': 'POST, GET' };
+      if (req.method === 'OPTIONS') { res.writeHead(204, cors).end(); return; }
+      const route = routes[new URL(req.url, 'https://x').pathname];
+      if (!route) { res.writeHead(404, cors).end('not here'); return; }
+      const { status = 200, headers = {}, body: out = '' } = route(req, body);
+      res.writeHead(status, { ...cors, ...headers }).end(out);
+    });
+  });
+  await new Promise((ok) => server.listen(SERVICE_PORT, '127.0.0.1', ok));
+  return { requests, close: () => new Promise((ok) => server.close(ok)) };
+}
+
+// A page of another origin that the navigation rule lets into the window.
+export async function startLocalhostPage(html) {
+  const server = createHttpServer((req, res) => res.writeHead(200, { 'content-type': 'text/html' }).end(html));
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return { url: `http://localhost:${server.address().port}/page.html`, close: () => new Promise((ok) => server.close(ok)) };
+}
