@@ -29,6 +29,20 @@ TEST(Base64, Rfc4648VectorsAndEveryTailLength) {
     }
 }
 
+TEST(Base64, PiecesEncodeLikeTheWhole) {
+    std::string bytes;
+    for (int i = 0; i < 10'000; ++i) bytes += static_cast<char>((i * 131 + (i >> 7)) & 0xFF);
+    for (std::size_t piece : {1u, 2u, 4u, 5u, 7u, 3072u, 3073u}) {
+        for (std::size_t total : {0u, 1u, 2u, 3u, 10u, 9'999u}) {
+            Base64Stream stream;
+            for (std::size_t at = 0; at < total; at += piece)
+                stream.add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, std::min(piece, total - at));
+            stream.finish();
+            ASSERT_EQ(stream.text, encode(bytes.substr(0, total))) << piece << " " << total;
+        }
+    }
+}
+
 TEST(Redirect, NextMethod) {
     const std::optional<std::string> final;
     const std::vector<std::tuple<long, std::string, std::optional<std::string>>> cases = {

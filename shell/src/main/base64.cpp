@@ -1,78 +1,53 @@
 #include "base64.hpp"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
+
+#include <openssl/evp.h>
 
 namespace orvane {
 namespace {
 
-constexpr char kAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// Two output characters for every 12-bit group: relay bodies run up to 64 MiB,
-// and one lookup per two characters keeps the encoder well above 1 GB/s.
-struct PairTable {
-    std::array<std::uint16_t, 4096> pairs{};
-    constexpr PairTable() {
-        for (unsigned i = 0; i < 4096; ++i) {
-            // Stored in memory order: first character in the low byte.
-            pairs[i] = static_cast<std::uint16_t>(
-                static_cast<unsigned char>(kAlphabet[i >> 6]) |
-                (static_cast<unsigned char>(kAlphabet[i & 63]) << 8));
-        }
+// Encodes whole groups of three bytes through a small buffer that stays in
+// cache, so the text's own pages are written once and never zero-filled first.
+void append_groups(std::string& text, const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kStep = 3 * 4096;
+    unsigned char buffer[kStep / 3 * 4 + 1];  // OpenSSL adds a terminating NUL
+    for (std::size_t at = 0; at < size; at += kStep) {
+        const std::size_t n = std::min(kStep, size - at);
+        const int written = EVP_EncodeBlock(buffer, data + at, static_cast<int>(n));
+        text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(written));
     }
-};
-constexpr PairTable kPairs;
-
-inline std::uint64_t load_be48(const std::uint8_t* p) {
-    return (std::uint64_t{p[0]} << 40) | (std::uint64_t{p[1]} << 32) |
-           (std::uint64_t{p[2]} << 24) | (std::uint64_t{p[3]} << 16) |
-           (std::uint64_t{p[4]} << 8) | std::uint64_t{p[5]};
 }
 
 }  // namespace
 
 std::string base64_encode(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    if (size == 0) return out;
-    out.resize((size + 2) / 3 * 4);
-    char* o = out.data();
-    std::size_t i = 0;
+    Base64Stream stream;
+    stream.text.reserve((size + 2) / 3 * 4);
+    stream.add(data, size);
+    stream.finish();
+    return std::move(stream.text);
+}
 
-    // Six input bytes give eight characters: four pair lookups per step.
-    for (; i + 6 <= size; i += 6, o += 8) {
-        const std::uint64_t v = load_be48(data + i);
-        const std::uint16_t a = kPairs.pairs[(v >> 36) & 0xFFF];
-        const std::uint16_t b = kPairs.pairs[(v >> 24) & 0xFFF];
-        const std::uint16_t c = kPairs.pairs[(v >> 12) & 0xFFF];
-        const std::uint16_t d = kPairs.pairs[v & 0xFFF];
-        std::memcpy(o, &a, 2);
-        std::memcpy(o + 2, &b, 2);
-        std::memcpy(o + 4, &c, 2);
-        std::memcpy(o + 6, &d, 2);
+void Base64Stream::add(const std::uint8_t* data, std::size_t size) {
+    // Complete a group begun by the previous piece.
+    while (pending_size > 0 && size > 0) {
+        pending[pending_size++] = *data++;
+        --size;
+        if (pending_size == 3) {
+            append_groups(text, pending, 3);
+            pending_size = 0;
+        }
     }
-    for (; i + 3 <= size; i += 3, o += 4) {
-        const unsigned v = (unsigned{data[i]} << 16) | (unsigned{data[i + 1]} << 8) | data[i + 2];
-        o[0] = kAlphabet[v >> 18];
-        o[1] = kAlphabet[(v >> 12) & 63];
-        o[2] = kAlphabet[(v >> 6) & 63];
-        o[3] = kAlphabet[v & 63];
-    }
-    const std::size_t rest = size - i;
-    if (rest == 1) {
-        const unsigned v = unsigned{data[i]} << 16;
-        o[0] = kAlphabet[v >> 18];
-        o[1] = kAlphabet[(v >> 12) & 63];
-        o[2] = '=';
-        o[3] = '=';
-    } else if (rest == 2) {
-        const unsigned v = (unsigned{data[i]} << 16) | (unsigned{data[i + 1]} << 8);
-        o[0] = kAlphabet[v >> 18];
-        o[1] = kAlphabet[(v >> 12) & 63];
-        o[2] = kAlphabet[(v >> 6) & 63];
-        o[3] = '=';
-    }
-    return out;
+    const std::size_t whole = size / 3 * 3;
+    append_groups(text, data, whole);
+    for (std::size_t i = whole; i < size; ++i) pending[pending_size++] = data[i];
+}
+
+void Base64Stream::finish() {
+    // The last one or two bytes, with "=" padding.
+    append_groups(text, pending, pending_size);
+    pending_size = 0;
 }
 
 }  // namespace orvane

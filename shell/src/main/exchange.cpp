@@ -4,12 +4,12 @@
 #include "exchange.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
 
-#include "base64.hpp"
 #include "exchange_headers.hpp"
 #include "redirect.hpp"
 #include "response_body.hpp"
@@ -55,6 +55,14 @@ void init_client_library() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The body length a response announces, or 0 when it names none or no number.
+std::size_t announced_length(const HeaderList& fields) {
+    const std::string text = first_value(fields, "content-length");
+    std::size_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return (ec == std::errc() && end == text.data() + text.size()) ? value : 0;
+}
+
 // The header block of a final response has ended: decide whether to follow a
 // redirection (and read no body) or to read this response's body.
 bool on_head_complete(Transfer& t) {
@@ -80,10 +88,12 @@ bool on_head_complete(Transfer& t) {
     }
     const std::string coding = first_value(t.head.fields, "content-encoding");
     if (coding == "gzip" || coding == "x-gzip") {
-        t.body = ResponseBody(true);
+        t.body = ResponseBody(true, 0, kReplyRoom);
         // The page gets the decoded bytes, so these no longer describe them.
         remove_fields(t.head.fields, "content-encoding");
         remove_fields(t.head.fields, "content-length");
+    } else if (!same_name(hop.method, "HEAD") && t.head.status != 204 && t.head.status != 304) {
+        t.body = ResponseBody(false, announced_length(t.head.fields), kReplyRoom);
     }
     return true;
 }
@@ -230,9 +240,7 @@ std::variant<RelayReply, std::string> hl_fetch_exchange(std::string method, std:
         RelayReply reply;
         reply.status = static_cast<std::uint16_t>(t.head.status);
         reply.headers = result_headers(t.head.fields);
-        std::string bytes = std::move(t.body.bytes);
-        t.body = ResponseBody();
-        reply.body_b64 = base64_encode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        reply.body_b64 = std::move(t.body.base64.text);
         return reply;
     }
 }

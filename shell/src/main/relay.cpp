@@ -12,7 +12,10 @@
 namespace orvane {
 
 RelaySetup program_relay_setup() {
-    return RelaySetup{std::string(settings::relay_prefix), ExchangeOptions{}};
+    ExchangeOptions options;
+    if (settings::test_hooks && !settings::test_certificate_file.empty())
+        options.ca_file_for_tests = std::string(settings::test_certificate_file);
+    return RelaySetup{std::string(settings::relay_prefix), options};
 }
 
 void hl_fetch(shell::Invocation invocation, const RelaySetup& setup) {
@@ -38,9 +41,7 @@ void hl_fetch(shell::Invocation invocation, const RelaySetup& setup) {
             reply.reject(std::move(*error));
             return;
         }
-        std::string text = write_relay_reply(std::get<RelayReply>(result));
-        result = std::string();  // the Base64 body is not kept twice while answering
-        reply.resolve(std::move(text));
+        reply.resolve(write_relay_reply(std::get<RelayReply>(std::move(result))));
     } catch (const std::exception& e) {
         // Memory running out on a huge reply: the page is answered, not left waiting.
         reply.reject(e.what());

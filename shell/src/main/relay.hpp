@@ -20,6 +20,9 @@ bool relay_url_allowed(std::string_view url, std::string_view prefix);
 
 // The reply as one JSON text, members in the order status, headers, body.
 std::string write_relay_reply(const RelayReply& reply);
+// The same, written into the body's own buffer: a 64 MiB body is not copied
+// into a second one.
+std::string write_relay_reply(RelayReply&& reply);
 
 // Where a relay may go and how its exchange is made.
 struct RelaySetup {

@@ -12,9 +12,8 @@ std::string json_string(const std::string& text) {
     return shell::Json(text).dump(-1, ' ', false, shell::Json::error_handler_t::replace);
 }
 
-}  // namespace
-
-std::string write_relay_reply(const RelayReply& reply) {
+// Everything in front of the Base64 body.
+std::string reply_head(const RelayReply& reply) {
     std::string head = "{\"status\":" + std::to_string(reply.status) + ",\"headers\":{";
     bool first = true;
     for (const auto& [name, value] : reply.headers) {
@@ -25,13 +24,22 @@ std::string write_relay_reply(const RelayReply& reply) {
         head += json_string(value);
     }
     head += "},\"body\":\"";
+    return head;
+}
 
-    // The Base64 alphabet needs no escaping, so the body is copied as it is;
-    // one exact reservation keeps a 64 MiB body from being copied twice.
-    std::string out;
-    out.reserve(head.size() + reply.body_b64.size() + 2);
-    out += head;
-    out += reply.body_b64;
+}  // namespace
+
+// The Base64 alphabet needs no escaping, so the body goes in as it is.
+std::string write_relay_reply(const RelayReply& reply) {
+    RelayReply copy = reply;
+    return write_relay_reply(std::move(copy));
+}
+
+std::string write_relay_reply(RelayReply&& reply) {
+    const std::string head = reply_head(reply);
+    std::string out = std::move(reply.body_b64);
+    out.reserve(out.size() + head.size() + 2);  // no-op when the exchange left room
+    out.insert(0, head);
     out += "\"}";
     return out;
 }

@@ -1,5 +1,6 @@
 // The values that travel between the relay command and its HTTP exchange.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ struct RelayReply {
     HeaderMap headers;     // lower-case name -> first value
     std::string body_b64;  // standard alphabet, padded
 };
+
+// Room the reply text needs around the Base64 body (status and headers);
+// the exchange sets it aside behind the body so the reply is written in place.
+inline constexpr std::size_t kReplyRoom = 16 * 1024;
 
 struct ExchangeOptions {
     // Test-only: a PEM file of trust anchors used instead of the built-in

@@ -17,31 +17,36 @@ struct GzipState {
 };
 
 ResponseBody::ResponseBody() = default;
-ResponseBody::ResponseBody(bool gzip_coded) {
+
+ResponseBody::ResponseBody(bool gzip_coded, std::size_t expected_size, std::size_t room_after) {
     if (gzip_coded) gzip = std::make_shared<GzipState>();
+    // Untouched reserved pages cost no memory, and a body that fills them is
+    // never copied while it grows; a shorter body just leaves them unused.
+    if (expected_size > 0) base64.text.reserve((std::min(expected_size, kBodyLimit) + 2) / 3 * 4 + room_after);
 }
 
 namespace {
 
-// Appends what still fits below the limit; true when the limit is reached.
-bool append_capped(std::string& bytes, const char* data, std::size_t size) {
-    const std::size_t room = kBodyLimit - bytes.size();
-    bytes.append(data, std::min(room, size));
-    return bytes.size() == kBodyLimit;
+// Encodes what still fits below the limit; true when the limit is reached.
+bool add_capped(ResponseBody& body, const char* data, std::size_t size) {
+    const std::size_t n = std::min(kBodyLimit - body.size, size);
+    body.base64.add(reinterpret_cast<const std::uint8_t*>(data), n);
+    body.size += n;
+    return body.size == kBodyLimit;
 }
 
 }  // namespace
 
-bool ResponseBody::take(const char* data, std::size_t size) {
+bool ResponseBody::take(const char* data, std::size_t length) {
     if (full || !error.empty()) return false;
     if (!gzip) {
-        full = append_capped(bytes, data, size);
+        full = add_capped(*this, data, length);
         return !full;
     }
     z_stream& z = gzip->stream;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = static_cast<uInt>(size);
-    if (size) gzip->started = true;
+    z.avail_in = static_cast<uInt>(length);
+    if (length) gzip->started = true;
     char out[65536];
     // Each round consumes input or produces output; it goes on while input is
     // left or zlib may still hold output.
@@ -57,7 +62,7 @@ bool ResponseBody::take(const char* data, std::size_t size) {
             error = std::string("error decoding response body: ") + (z.msg ? z.msg : "corrupt gzip stream");
             return false;
         }
-        full = append_capped(bytes, out, sizeof out - z.avail_out);
+        full = add_capped(*this, out, sizeof out - z.avail_out);
         if (full) return false;
         if (rc == Z_STREAM_END) gzip->ended = true;
     } while (z.avail_in > 0 || (z.avail_out == 0 && !gzip->ended));
@@ -67,6 +72,7 @@ bool ResponseBody::take(const char* data, std::size_t size) {
 void ResponseBody::finish() {
     if (gzip && gzip->started && !gzip->ended && !full && error.empty())
         error = "error decoding response body: unexpected end of gzip stream";
+    base64.finish();
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@ request bytes it received. Prints one JSON line with its ports and the test CA,
 then serves until stdin closes. Test certificates are made fresh in the folder
 given as the first argument; nothing secret is ever committed.
 """
+import functools
 import gzip
 import json
 import os
@@ -36,6 +37,7 @@ def make_certs(folder):
     return os.path.join(folder, "ca.pem")
 
 
+@functools.lru_cache(maxsize=2)
 def pattern(n):
     # Bytes whose value depends on their position, so a cut or a shift shows.
     block = bytes(i % 251 for i in range(251))
