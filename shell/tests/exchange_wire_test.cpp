@@ -267,6 +267,18 @@ TEST(ExchangeWire, TransportAndReadFailuresAreErrorTexts) {
     EXPECT_FALSE(fetch("GET", "ftp://127.0.0.1/").error.empty());
 }
 
+TEST(ExchangeWire, EnvironmentProxiesAreIgnored) {
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(test::closed_port());
+    const char* names[] = {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"};
+    for (const char* name : names) setenv(name, proxy.c_str(), 1);
+    const Outcome plain = fetch("GET", server().http("/status/200?body=direct"));
+    const Outcome secure = fetch("GET", server().https("/status/200?body=direct"));
+    for (const char* name : names) unsetenv(name);
+    ASSERT_TRUE(plain.reply) << plain.error;
+    EXPECT_EQ(plain.body, "direct");
+    ASSERT_TRUE(secure.reply) << secure.error;
+}
+
 TEST(ExchangeWire, CertificatesAreVerified) {
     const Outcome trusted = fetch("GET", server().https("/status/200?body=tls"));
     ASSERT_TRUE(trusted.reply) << trusted.error;

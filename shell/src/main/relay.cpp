@@ -18,6 +18,17 @@ RelaySetup program_relay_setup() {
     return RelaySetup{std::string(settings::relay_prefix), options};
 }
 
+namespace {
+
+// Client error texts may quote what a server sent (a host name, say); the
+// bridge carries them as JSON strings, so bytes that are not UTF-8 are replaced.
+std::string valid_utf8(const std::string& text) {
+    return shell::Json::parse(shell::Json(text).dump(-1, ' ', false, shell::Json::error_handler_t::replace))
+        .get<std::string>();
+}
+
+}  // namespace
+
 void hl_fetch(shell::Invocation invocation, const RelaySetup& setup) {
     const shell::Reply reply = std::move(invocation.reply);
     try {
@@ -38,7 +49,7 @@ void hl_fetch(shell::Invocation invocation, const RelaySetup& setup) {
                                         std::move(request.body), std::move(request.headers),
                                         setup.exchange);
         if (auto* error = std::get_if<std::string>(&result)) {
-            reply.reject(std::move(*error));
+            reply.reject(valid_utf8(*error));
             return;
         }
         reply.resolve(write_relay_reply(std::get<RelayReply>(std::move(result))));
