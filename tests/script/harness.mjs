@@ -76,8 +76,9 @@ export async function openPage(files, {
   const page = await context.newPage();
   if (clock) {
     // Paused from the start: timers fire only when the test moves the clock.
+    // The pause lies a while ahead, as the clock runs until it is reached.
     await page.clock.install({ time: 1e6 });
-    await page.clock.pauseAt(1e6 + 1);
+    await page.clock.pauseAt(1e6 + 10000);
   }
   if (bridge) await page.addInitScript(BRIDGE);
   for (const s of before) await page.addInitScript(s);
