@@ -116,3 +116,14 @@ test('a page of another origin in the window is refused every command', async ()
     await page.close();
   }
 });
+
+test('a message to the native handler without the bridge key is refused', async () => {
+  await session.run('location.replace("orvane://app.localhost/orvane-voice-assistant/index.html")');
+  await waitForInbox(session);
+  const direct = await session.runAsync(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.orvane.postMessage({ cmd: 'app|name', args: {} })
+       .then((r) => done({ ok: true, value: r }), (e) => done({ ok: false, error: e.message }));`);
+  assert.deepEqual(direct, { ok: false, error: 'invocation refused: missing or wrong bridge key' });
+  assert.deepEqual(await invoke('app|name', {}), { ok: true, value: 'Orvane Voice Assistant' });
+});

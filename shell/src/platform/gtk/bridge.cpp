@@ -55,9 +55,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     g_free(text);
     const bool keyed = message.is_object() && message.contains("key") && message["key"].is_string() &&
                        same_key(message["key"].get<std::string>(), a->bridge_key);
-    if (!keyed || !message.contains("cmd") || !message["cmd"].is_string()) {
+    if (!keyed) {
         // Frames and other scripts can reach the handler without the key.
         webkit_script_message_reply_return_error_message(reply, "invocation refused: missing or wrong bridge key");
+        return TRUE;
+    }
+    if (!message.contains("cmd") || !message["cmd"].is_string()) {
+        webkit_script_message_reply_return_error_message(reply, "invocation refused: no command name");
         return TRUE;
     }
     Invocation inv;
