@@ -1,6 +1,9 @@
 #include "response_body.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include <zlib.h>
 
@@ -18,11 +21,27 @@ struct GzipState {
 
 ResponseBody::ResponseBody() = default;
 
+namespace {
+
+// A large body's text is written once, front to back: in 2 MiB pages it costs
+// a few hundred page faults instead of tens of thousands.
+void prefer_huge_pages(std::string& text) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (text.capacity() < 2 * kHuge) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + text.capacity()) & ~(kHuge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 ResponseBody::ResponseBody(bool gzip_coded, std::size_t expected_size, std::size_t room_after) {
     if (gzip_coded) gzip = std::make_shared<GzipState>();
     // Untouched reserved pages cost no memory, and a body that fills them is
     // never copied while it grows; a shorter body just leaves them unused.
     if (expected_size > 0) base64.text.reserve((std::min(expected_size, kBodyLimit) + 2) / 3 * 4 + room_after);
+    prefer_huge_pages(base64.text);
 }
 
 namespace {
