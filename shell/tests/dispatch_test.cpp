@@ -21,7 +21,7 @@ struct Fixture {
         shell::ShellContext c;
         c.config = &config;
         c.open_url = [this](const std::string& url) { opened.push_back(url); return true; };
-        c.reveal_in_folder = [](const std::string&) { return true; };
+        c.reveal_in_folder = [](const std::string&, std::function<void(bool)> done) { done(true); };
         c.window_state = [](const std::string& label) -> std::optional<shell::WindowState> {
             if (label != "main") return std::nullopt;
             return shell::WindowState{"Orvane Voice Assistant", 2880, 1800, 2, true};
@@ -94,6 +94,8 @@ TEST(Dispatch, OpenUrlFollowsTheAddressPatterns) {
     EXPECT_FALSE(f.call("opener|open_url", {{"url", "https://example.org/"}, {"with", "firefox"}}).ok);
     EXPECT_FALSE(f.call("opener|open_url", {{"url", 5}}).ok);
     EXPECT_EQ(f.opened.size(), 4u);
+    EXPECT_TRUE(f.call("opener|reveal_item_in_dir", {{"path", "/tmp/a.txt"}}).ok);
+    EXPECT_FALSE(f.call("opener|reveal_item_in_dir", {{"path", nullptr}}).ok);
 }
 
 TEST(Dispatch, OwnCommandsReachTheRouterOnlyFromThePrivateOrigin) {

@@ -80,11 +80,11 @@ const std::map<std::string, Command>& commands() {
                  inv.reply.reject("invalid args `path` for command `reveal_item_in_dir`: expected a string");
                  return;
              }
-             if (!c.reveal_in_folder(path.get<std::string>())) {
-                 inv.reply.reject("could not show " + path.get<std::string>() + " in its folder");
-                 return;
-             }
-             resolve(inv, nullptr);
+             const std::string shown = path.get<std::string>();
+             c.reveal_in_folder(shown, [reply = inv.reply, shown](bool ok) {
+                 if (ok) reply.resolve("null");
+                 else reply.reject("could not show " + shown + " in its folder");
+             });
          }},
     };
     return table;

@@ -21,7 +21,8 @@ struct WindowState {
 struct ShellContext {
     const orvane::CompiledConfig* config = nullptr;
     std::function<bool(const std::string& url)> open_url;
-    std::function<bool(const std::string& path)> reveal_in_folder;
+    // Reports later whether the file manager took the request.
+    std::function<void(const std::string& path, std::function<void(bool)> done)> reveal_in_folder;
     std::function<std::optional<WindowState>(const std::string& label)> window_state;
     std::function<void(const std::string& label)> toggle_maximized;
     bool (*app_handler)(Invocation&) = nullptr;

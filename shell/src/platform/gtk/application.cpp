@@ -131,7 +131,7 @@ std::variant<Application*, std::string> build(AppBuilder builder, orvane::Compil
     a->context.config = &a->config;
     a->context.app_handler = builder.invoke_handler;
     a->context.open_url = a->app.open_url;
-    a->context.reveal_in_folder = [](const std::string& path) { return reveal_in_file_manager(path); };
+    a->context.reveal_in_folder = reveal_in_file_manager;
     a->context.window_state = [a](const std::string& label) { return window_state(*a, label); };
     a->context.toggle_maximized = [a](const std::string& label) {
         if (!a->window || label != a->window_label) return;

@@ -35,7 +35,7 @@ PageOrigin origin_of(const char* uri);
 
 // Desktop integration.
 bool open_with_default_handler(const std::string& url);
-bool reveal_in_file_manager(const std::string& path);
+void reveal_in_file_manager(const std::string& path, std::function<void(bool)> done);
 
 // Window and web view creation for the set-up hook.
 std::optional<std::string> create_main_window(Application& a, WindowSpec spec);
