@@ -7,9 +7,12 @@
 namespace shell {
 namespace {
 
-Json text_or_null(const Json& args, const char* member) {
-    if (args.is_object() && args.contains(member) && args[member].is_string()) return args[member];
-    return nullptr;
+// A required text argument; a missing or non-text one rejects the call.
+std::optional<std::string> required_text(Invocation& inv, const char* member, const char* command) {
+    const Json& args = inv.args;
+    if (args.is_object() && args.contains(member) && args[member].is_string()) return args[member].get<std::string>();
+    inv.reply.reject(std::string("invalid args `") + member + "` for command `" + command + "`: expected a string");
+    return std::nullopt;
 }
 
 using Command = std::function<void(const ShellContext&, Invocation&)>;
@@ -57,31 +60,24 @@ const std::map<std::string, Command>& commands() {
          }},
         {"opener|open_url",
          [](const ShellContext& c, Invocation& inv) {
-             Json url = text_or_null(inv.args, "url");
-             if (url.is_null()) {
-                 inv.reply.reject("invalid args `url` for command `open_url`: expected a string");
-                 return;
-             }
+             auto url = required_text(inv, "url", "open_url");
+             if (!url) return;
              bool names_app = inv.args.contains("with") && !inv.args["with"].is_null();
-             if (auto error = orvane::check_open_url(c.config->permissions, url.get<std::string>(), names_app)) {
+             if (auto error = orvane::check_open_url(c.config->permissions, *url, names_app)) {
                  inv.reply.reject(*error);
                  return;
              }
-             if (!c.open_url(url.get<std::string>())) {
-                 inv.reply.reject("no application could open " + url.get<std::string>());
+             if (!c.open_url(*url)) {
+                 inv.reply.reject("no application could open " + *url);
                  return;
              }
              resolve(inv, nullptr);
          }},
         {"opener|reveal_item_in_dir",
          [](const ShellContext& c, Invocation& inv) {
-             Json path = text_or_null(inv.args, "path");
-             if (path.is_null()) {
-                 inv.reply.reject("invalid args `path` for command `reveal_item_in_dir`: expected a string");
-                 return;
-             }
-             const std::string shown = path.get<std::string>();
-             c.reveal_in_folder(shown, [reply = inv.reply, shown](bool ok) {
+             auto path = required_text(inv, "path", "reveal_item_in_dir");
+             if (!path) return;
+             c.reveal_in_folder(*path, [reply = inv.reply, shown = *path](bool ok) {
                  if (ok) reply.resolve("null");
                  else reply.reject("could not show " + shown + " in its folder");
              });
