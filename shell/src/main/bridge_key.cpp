@@ -1,10 +1,9 @@
 #include "bridge_key.hpp"
+#include "fatal.hpp"
 
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace orvane {
@@ -35,9 +34,8 @@ std::string make_bridge_key() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // Without a key any frame could drive the bridge: refuse to run.
-            std::fprintf(stderr, "unable to read the system's random source: %s\n",
-                         n < 0 ? std::strerror(errno) : "no bytes");
-            std::abort();
+            fatal(std::string("unable to read the system's random source: ") +
+                  (n < 0 ? std::strerror(errno) : "no bytes"));
         }
         filled += static_cast<std::size_t>(n);
     }

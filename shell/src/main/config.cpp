@@ -1,7 +1,6 @@
 #include "config.hpp"
+#include "fatal.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 #include "settings.hpp"
@@ -30,8 +29,7 @@ CompiledConfig build_context(AssetBundle assets, int icon_width, int icon_height
 
     auto version = parse_semver(config.version);
     if (!version) {
-        std::fprintf(stderr, "invalid package version: %s\n", config.version.c_str());
-        std::abort();
+        fatal("invalid package version: " + config.version);
     }
     config.package = PackageDescription{
         .name = config.product_name,

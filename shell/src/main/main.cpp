@@ -2,13 +2,12 @@
 // hands the main thread to the shell's event loop for good.
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <variant>
 
 #include "config.hpp"
+#include "fatal.hpp"
 #include "relay.hpp"
 #include "setup.hpp"
 #include "shell.hpp"
@@ -40,8 +39,8 @@ orvane::CompiledConfig build_on_startup_thread(const orvane::AssetBundle& assets
     int rc = pthread_create(&thread, &attr, build_config, &job);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s (os error %d)\n", std::strerror(rc), rc);
-        std::abort();
+        orvane::fatal("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)) + " (os error " +
+              std::to_string(rc) + ")");
     }
     pthread_setname_np(thread, "build-config");
     pthread_join(thread, nullptr);
@@ -58,8 +57,7 @@ int main(int argc, char** argv) {
 
     auto app = shell::build(builder, std::move(config), argc, argv);
     if (auto* error = std::get_if<std::string>(&app)) {
-        std::fprintf(stderr, "Orvane App konnte nicht gestartet werden: %s\n", error->c_str());
-        std::abort();
+        orvane::fatal("Orvane App konnte nicht gestartet werden: " + *error);
     }
     shell::run(std::get<shell::Application*>(app));
 }

@@ -1,8 +1,7 @@
 // The command router and the `hl_fetch` command.
 #include "relay.hpp"
+#include "fatal.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -65,8 +64,7 @@ bool invoke_handler(shell::Invocation& invocation, const RelaySetup& setup) {
         // Detached: the command answers by itself, and nobody waits for it.
         std::thread(hl_fetch, std::move(invocation), setup).detach();
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "orvane: cannot start a thread for hl_fetch: %s\n", e.what());
-        std::abort();
+        fatal(std::string("orvane: cannot start a thread for hl_fetch: ") + e.what());
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bridge_key.hpp"
+#include "fatal.hpp"
 #include "settings.hpp"
 #include "state.hpp"
 
@@ -63,8 +64,7 @@ void trust_test_certificate([[maybe_unused]] Application& a) {
     GTlsCertificate* cert =
         g_tls_certificate_new_from_pem(reinterpret_cast<const char*>(orvane_test_cert), -1, &error);
     if (!cert) {
-        std::fprintf(stderr, "test certificate unreadable: %s\n", error->message);
-        std::abort();
+        orvane::fatal(std::string("test certificate unreadable: ") + error->message);
     }
     auto url = parse_address(std::string(orvane::settings::service_base).c_str());
     if (url && url->host) webkit_web_context_allow_tls_certificate_for_host(a.web_context, cert, url->host->c_str());
@@ -78,8 +78,7 @@ gboolean run_setup(gpointer data) {
     a->setup_done = true;
     if (a->builder.setup) {
         if (auto error = a->builder.setup(a->app)) {
-            std::fprintf(stderr, "the window could not be set up: %s\n", error->c_str());
-            std::abort();
+            orvane::fatal("the window could not be set up: " + *error);
         }
     }
     return G_SOURCE_REMOVE;
