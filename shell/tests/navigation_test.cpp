@@ -1,50 +1,85 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "address.hpp"
 #include "navigation.hpp"
 
 using orvane::navigation_rule;
-using orvane::ParsedUrl;
+using orvane::read_address;
 
 namespace {
 
+enum class Outcome { proceeds, browser, cancelled };
+
 struct Case {
-    ParsedUrl url;
-    bool proceeds;
+    const char* address;  // as the web view hands it over
+    Outcome outcome;
+    const char* host = nullptr;  // the host read, where it matters
 };
 
-// Addresses as the parser hands them over (scheme and http(s) host lowered).
+// What the window does with an address: read it, then ask the rule; an
+// address that cannot be read is cancelled and handed nowhere.
+Outcome decide(const std::string& address, std::vector<std::string>& opened) {
+    auto url = read_address(address);
+    if (!url) return Outcome::cancelled;
+    return navigation_rule(*url, [&](const std::string& u) { opened.push_back(u); }) ? Outcome::proceeds
+                                                                                       : Outcome::browser;
+}
+
 const Case cases[] = {
-    {{"orvane", "app.localhost", "orvane://app.localhost/orvane-voice-assistant/index.html"}, true},
-    {{"orvane", "elsewhere.example", "orvane://elsewhere.example/"}, true},
-    {{"about", std::nullopt, "about:blank"}, true},
-    {{"about", std::nullopt, "about:srcdoc"}, true},
-    {{"data", std::nullopt, "data:text/html,hi"}, true},
-    {{"blob", std::nullopt, "blob:orvane://app.localhost/1b2c"}, true},
-    {{"http", "localhost", "http://localhost:8080/"}, true},
-    {{"https", "localhost", "https://localhost/"}, true},
-    {{"http", "a.localhost", "http://a.localhost/"}, true},
-    {{"https", "deep.er.app.localhost", "https://deep.er.app.localhost/x"}, true},
-    {{"tel", std::nullopt, "tel:+4940123456"}, true},
-    {{"mailto", std::nullopt, "mailto:info@example.com"}, true},
-    {{"javascript", std::nullopt, "javascript:void(0)"}, true},
-    {{"file", "", "file:///etc/passwd"}, true},
-    {{"file", std::nullopt, "file:///etc/passwd"}, true},
-    {{"file", "server", "file://server/share"}, true},
-    {{"ftp", "example.com", "ftp://example.com/"}, true},
-    {{"ws", "example.com", "ws://example.com/"}, true},
-    // Outside: handed to the browser.
-    {{"https", "example.com", "https://example.com/"}, false},
-    {{"http", "www.bramlin-studios-nord.example", "http://www.bramlin-studios-nord.example/"}, false},
-    {{"http", "127.0.0.1", "http://127.0.0.1:3000/"}, false},
-    {{"http", "[::1]", "http://[::1]/"}, false},
-    {{"https", "localhost.", "https://localhost./"}, false},
-    {{"https", "xlocalhost", "https://xlocalhost/"}, false},
-    {{"https", "alocalhost.com", "https://alocalhost.com/"}, false},
-    {{"https", "a.localhost.evil.com", "https://a.localhost.evil.com/"}, false},
-    {{"https", "localhost.evil.com", "https://localhost.evil.com/"}, false},
-    {{"https", "app.localhost.", "https://app.localhost./"}, false},
+    {"orvane://app.localhost/orvane-voice-assistant/index.html", Outcome::proceeds, "app.localhost"},
+    {"orvane://elsewhere.example/", Outcome::proceeds},
+    {"about:blank", Outcome::proceeds},
+    {"about:srcdoc", Outcome::proceeds},
+    {"data:text/html,hi%zz", Outcome::proceeds},
+    {"blob:orvane://app.localhost/1b2c", Outcome::proceeds},
+    {"http://localhost:8080/", Outcome::proceeds, "localhost"},
+    {"https://localhost/", Outcome::proceeds},
+    {"HTTPS://LOCALHOST/", Outcome::proceeds, "localhost"},
+    {"http://a.localhost/", Outcome::proceeds},
+    {"https://deep.er.app.localhost/x", Outcome::proceeds},
+    {"https://user:pass@localhost:9/x", Outcome::proceeds, "localhost"},
+    {"http://localhost/echo?q=%", Outcome::proceeds},
+    {"tel:+4940123456", Outcome::proceeds},
+    {"mailto:info@example.com", Outcome::proceeds},
+    {"javascript:void(0)", Outcome::proceeds},
+    {"file:///etc/passwd", Outcome::proceeds, ""},
+    {"file://server/share", Outcome::proceeds, "server"},
+    {"ftp://example.com/", Outcome::proceeds},
+    {"ws://example.com/", Outcome::proceeds},
+    // Outside: handed to the browser, malformed escapes or not.
+    {"https://example.com/", Outcome::browser, "example.com"},
+    {"http://127.0.0.1:3000/echo?q=%", Outcome::browser, "127.0.0.1"},
+    {"http://127.0.0.1:3000/a%zz", Outcome::browser},
+    {"http://127.0.0.1:3000/echo#%", Outcome::browser},
+    {"https://outside.example/%zz", Outcome::browser, "outside.example"},
+    {"HTTP://Example.COM/Path", Outcome::browser, "example.com"},
+    {"http://[::1]/", Outcome::browser, "[::1]"},
+    {"http://[::1]:8080/x", Outcome::browser, "[::1]"},
+    {"https://xn--bcher-kva.example/", Outcome::browser, "xn--bcher-kva.example"},
+    {"https://b\xc3\xbc" "cher.example/", Outcome::browser},
+    {"https://user:pw@example.com/", Outcome::browser, "example.com"},
+    {"https://localhost@evil.example/", Outcome::browser, "evil.example"},
+    {"https://evil.example\\@localhost/", Outcome::browser, "evil.example"},
+    {"https://localhost./", Outcome::browser},
+    {"https://xlocalhost/", Outcome::browser},
+    {"https://alocalhost.com/", Outcome::browser},
+    {"https://a.localhost.evil.com/", Outcome::browser},
+    {"https://app.localhost./", Outcome::browser},
+    {"http://www.bramlin-studios-nord.example", Outcome::browser},
+    // Not readable as an address: never shown, never handed on.
+    {"", Outcome::cancelled},
+    {"no-scheme-here", Outcome::cancelled},
+    {"http:", Outcome::cancelled},
+    {"https:example.com", Outcome::cancelled},
+    {"https://", Outcome::cancelled},
+    {"https://exa mple.com/", Outcome::cancelled},
+    {"https://ex%41mple.com/", Outcome::cancelled},
+    {"https://localhost:x/", Outcome::cancelled},
+    {"https://[::1/", Outcome::cancelled},
+    {"1http://example.com/", Outcome::cancelled},
 };
 
 }  // namespace
@@ -52,12 +87,24 @@ const Case cases[] = {
 TEST(NavigationRule, TableOfAddresses) {
     for (const Case& c : cases) {
         std::vector<std::string> opened;
-        bool proceeds = navigation_rule(c.url, [&](const std::string& u) { opened.push_back(u); });
-        EXPECT_EQ(proceeds, c.proceeds) << c.url.serialized;
-        if (c.proceeds) {
-            EXPECT_TRUE(opened.empty()) << c.url.serialized;
+        const Outcome outcome = decide(c.address, opened);
+        EXPECT_EQ(outcome, c.outcome) << c.address;
+        if (outcome == Outcome::browser) {
+            EXPECT_EQ(opened, std::vector<std::string>{c.address}) << c.address;
         } else {
-            EXPECT_EQ(opened, std::vector<std::string>{c.url.serialized}) << c.url.serialized;
+            EXPECT_TRUE(opened.empty()) << c.address;
+        }
+        if (c.host) {
+            auto url = read_address(c.address);
+            ASSERT_TRUE(url && url->host) << c.address;
+            EXPECT_EQ(*url->host, c.host) << c.address;
         }
     }
+}
+
+TEST(NavigationRule, SchemeIsLowered) {
+    auto url = read_address("About:Blank");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme, "about");
+    EXPECT_FALSE(url->host);
 }

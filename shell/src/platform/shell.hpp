@@ -12,7 +12,7 @@
 
 #include "config.hpp"
 #include "invocation.hpp"
-#include "navigation.hpp"
+#include "address.hpp"
 
 namespace shell {
 

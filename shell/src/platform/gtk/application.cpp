@@ -66,7 +66,7 @@ void trust_test_certificate([[maybe_unused]] Application& a) {
     if (!cert) {
         orvane::fatal(std::string("test certificate unreadable: ") + error->message);
     }
-    auto url = parse_address(std::string(orvane::settings::service_base).c_str());
+    auto url = orvane::read_address(orvane::settings::service_base);
     if (url && url->host) webkit_web_context_allow_tls_certificate_for_host(a.web_context, cert, url->host->c_str());
     g_object_unref(cert);
 #endif

@@ -1,6 +1,6 @@
 #include <gio/gio.h>
 
-#include "navigation.hpp"
+#include "address.hpp"
 #include "serving.hpp"
 #include "state.hpp"
 

@@ -27,9 +27,6 @@ struct Application {
 // The private origin's address of a path: "orvane://app.localhost/<path>".
 std::string private_address(const std::string& path);
 
-// Parses an address the way the navigation rule reads it; nothing if it does not parse.
-std::optional<orvane::ParsedUrl> parse_address(const char* uri);
-
 // Pages of the private origin are local; everything else is remote.
 PageOrigin origin_of(const char* uri);
 

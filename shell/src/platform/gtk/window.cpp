@@ -1,5 +1,6 @@
 #include <gdk/gdkkeysyms.h>
 
+#include "address.hpp"
 #include "state.hpp"
 
 namespace shell {
@@ -24,8 +25,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    auto url = parse_address(uri);
-    if (!url) return FALSE;  // an address that does not parse is left to the web view
+    auto url = orvane::read_address(uri ? uri : "");
+    if (!url) {
+        // The web view has parsed it, so this is no address we can vouch for:
+        // it is neither shown here nor handed on.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     auto* hook = static_cast<std::function<bool(const orvane::ParsedUrl&)>*>(
         g_object_get_data(G_OBJECT(a->view), "orvane-navigation"));
     if (hook && !(*hook)(*url)) {
