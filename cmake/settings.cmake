@@ -17,6 +17,8 @@ set(ORVANE_PROVIDER_PAGE "${ORVANE_WRITTEN_PROVIDER_PAGE}" CACHE STRING
     "Provider's phone-number page, linked from the connections panel")
 option(ORVANE_TEST_HOOKS "Compile in the automation and test-certificate switches (test builds only)" OFF)
 set(ORVANE_TEST_CERT "" CACHE FILEPATH "Test build only: a server certificate the web view accepts")
+set(ORVANE_TEST_RELAY_STALL_SECONDS "60" CACHE STRING
+    "Test build only: seconds a relayed exchange waits for a silent server")
 
 if(ORVANE_SERVICE_BASE MATCHES "/$")
   message(FATAL_ERROR "ORVANE_SERVICE_BASE must not end in '/'")

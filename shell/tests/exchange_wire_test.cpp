@@ -253,6 +253,32 @@ TEST(ExchangeWire, HeadLimits) {
     }
 }
 
+TEST(ExchangeWire, OverlongStatusLineAndNulBytesAreNamed) {
+    // libcurl keeps lines below 102,400 bytes; a longer status line is named as such.
+    const Outcome fits = fetch("GET", server().http("/longstatus/102399"));
+    ASSERT_TRUE(fits.reply) << fits.error;
+    EXPECT_EQ(fits.reply->status, 200);
+    for (const char* path : {"/longstatus/102400", "/longstatus/1000000"}) {
+        const Outcome out = fetch("GET", server().http(path));
+        EXPECT_EQ(out.error, "error reading response: the status line is longer than libcurl reads (102399 bytes)")
+            << path;
+    }
+    // libcurl itself refuses a response with a NUL byte in its head, and says so.
+    const Outcome nul = fetch("GET", server().http("/nulheader"));
+    EXPECT_EQ(nul.error, "error reading response: Nul byte in header");
+}
+
+TEST(ExchangeWire, SilentServerEndsAfterTheStallBound) {
+    ExchangeOptions options;
+    options.stall_seconds = 1;
+    for (const char* path : {"/silent", "/stallbody"}) {
+        auto result = hl_fetch_exchange("GET", server().http(path), std::nullopt, std::nullopt, options);
+        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << path;
+        const std::string& error = std::get<std::string>(result);
+        EXPECT_NE(error.find("no data from the server for 1 s"), std::string::npos) << path << ": " << error;
+    }
+}
+
 TEST(ExchangeWire, TransportAndReadFailuresAreErrorTexts) {
     const Outcome refused = fetch("GET", "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/");
     EXPECT_EQ(refused.error.rfind("error sending request: ", 0), 0u) << refused.error;

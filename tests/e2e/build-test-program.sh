@@ -13,5 +13,5 @@ if [ ! -f "$OUT/tls/cert.pem" ]; then
 fi
 cmake -S . -B "$OUT" -DCMAKE_BUILD_TYPE=Release -DORVANE_TEST_HOOKS=ON \
   -DORVANE_TEST_CERT="$PWD/$OUT/tls/cert.pem" \
-  -DORVANE_SERVICE_BASE="https://localhost:47391" >/dev/null
+  -DORVANE_SERVICE_BASE="https://localhost:47391" -DORVANE_TEST_RELAY_STALL_SECONDS=3 >/dev/null
 cmake --build "$OUT" -j"$(nproc)" --target orvane-voice-assistant

@@ -117,13 +117,27 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return t.body.take(data, length) ? length : 0;
 }
 
+// What libcurl knows of how far one request got.
+struct Progress {
+    bool request_sent = false;  // connected, and the request is on its way
+    long stall_seconds = 0;
+};
+
 // libcurl's own description, prefixed with the stage the exchange had reached.
-std::string client_error(CURLcode code, const char* detail, const ResponseHead& head) {
-    if (head.complete) return std::string("error reading response body: ") + (detail[0] ? detail : curl_easy_strerror(code));
-    if (!head.started) return std::string("error sending request: ") + (detail[0] ? detail : curl_easy_strerror(code));
-    // libcurl reports a header line above its own size bound as out of memory.
-    if (code == CURLE_OUT_OF_MEMORY) return "error reading response: response header too large";
-    return std::string("error reading response: ") + (detail[0] ? detail : curl_easy_strerror(code));
+std::string client_error(CURLcode code, const char* detail, const ResponseHead& head, const Progress& progress) {
+    const char* stage = head.complete  ? "error reading response body: "
+                        : head.started || progress.request_sent ? "error reading response: "
+                                                                : "error sending request: ";
+    // libcurl reports a line above its own size bound as out of memory; before
+    // any header line that can only be the status line.
+    if (code == CURLE_OUT_OF_MEMORY && !head.complete && progress.request_sent) {
+        return head.started ? "error reading response: response header too large"
+                            : "error reading response: the status line is longer than libcurl reads (102399 bytes)";
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT && progress.request_sent) {
+        return stage + std::string("no data from the server for ") + std::to_string(progress.stall_seconds) + " s";
+    }
+    return stage + std::string(detail[0] ? detail : curl_easy_strerror(code));
 }
 
 // Sets every option anew for one request on the exchange's handle.
@@ -137,6 +151,10 @@ bool configure(CURL* h, const Hop& hop, CURLU* url, curl_slist* lines, Transfer&
     set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    // A server that accepts and then falls silent must not hold the page's
+    // promise and this thread for ever.
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, options.stall_seconds);
     // No proxy, and none taken from the environment either.
     set(CURLOPT_PROXY, "");
     set(CURLOPT_NOPROXY, "*");
@@ -233,7 +251,11 @@ std::variant<RelayReply, std::string> hl_fetch_exchange(std::string method, std:
         }
         if (!t.body.error.empty()) return t.body.error;
         const bool cut_at_limit = rc == CURLE_WRITE_ERROR && t.body.full;
-        if (rc != CURLE_OK && !cut_at_limit) return client_error(rc, error_buffer, t.head);
+        if (rc != CURLE_OK && !cut_at_limit) {
+            long sent = 0;
+            curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &sent);
+            return client_error(rc, error_buffer, t.head, Progress{sent > 0, options.stall_seconds});
+        }
         t.body.finish();
         if (!t.body.error.empty()) return t.body.error;
 

@@ -14,6 +14,7 @@ RelaySetup program_relay_setup() {
     ExchangeOptions options;
     if (settings::test_hooks && !settings::test_certificate_file.empty())
         options.ca_file_for_tests = std::string(settings::test_certificate_file);
+    options.stall_seconds = settings::relay_stall_seconds;
     return RelaySetup{std::string(settings::relay_prefix), options};
 }
 

@@ -31,6 +31,9 @@ struct ExchangeOptions {
     // Test-only: a PEM file of trust anchors used instead of the built-in
     // roots. The program itself never sets it.
     std::optional<std::string> ca_file_for_tests;
+    // Seconds without a byte from the server, once connected, before the
+    // exchange gives up. Only tests shorten it.
+    long stall_seconds = 60;
 };
 
 }  // namespace orvane

@@ -122,6 +122,13 @@ def answer(method, target, raw, port):
         prefix = b"X-Long: "
         line = prefix + b"a" * (int(arg) - len(prefix) - 2) + b"\r\n"
         return with_length(200, [line], b"ok")
+    if kind == "longstatus":
+        # A status line of exactly `arg` bytes, its CRLF included.
+        head = b"HTTP/1.1 200 "
+        line = head + b"x" * (int(arg) - len(head) - 2) + b"\r\n"
+        return line + b"Content-Length: 2\r\n\r\nok"
+    if kind == "nulheader":
+        return with_length(200, [b"X-Nul: a\x00b\r\n", "X-Ok: fine"], b"ok")
     if kind == "size":
         n = int(arg)
         if method.upper() == "HEAD":
@@ -153,6 +160,14 @@ class Handler(socketserver.BaseRequestHandler):
             if request is None:
                 return
             method, target, raw = request
+            if target.startswith("/silent") or target.startswith("/stallbody"):
+                # Accepts, then falls silent (after part of a body) until the
+                # client gives up and closes.
+                if target.startswith("/stallbody"):
+                    self.request.sendall(response(200, ["Content-Length: 100"], b"part"))
+                while self.request.recv(4096):
+                    pass
+                return
             self.request.sendall(answer(method, target, raw, self.server.server_address[1]))
             try:
                 self.request.shutdown(socket.SHUT_WR)

@@ -102,7 +102,9 @@ std::variant<Application*, std::string> build(AppBuilder builder, orvane::Compil
                                               char** argv) {
     // Lets the desktop match the window to the installed desktop entry.
     g_set_prgname(config.identifier.c_str());
-    if (!gtk_init_check(&argc, &argv)) return std::string("no display could be opened");
+    // The program takes no arguments, and GTK gets none either: "--display" or
+    // "--gtk-module" on the command line must not change what runs.
+    if (!gtk_init_check(nullptr, nullptr)) return std::string("no display could be opened");
 
     auto* a = new Application{};
     a->builder = builder;

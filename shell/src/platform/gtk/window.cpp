@@ -101,10 +101,16 @@ std::optional<std::string> create_main_window(Application& a, WindowSpec spec) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(a, content);
     // The bridge first, so the integration script finds the invoke function.
+    // The bridge, with its key, goes only into documents of the private
+    // origin; the integration script into every document.
     std::string bridge = std::string(bridge_script_text()) + "(\"" + a.bridge_key + "\");";
-    for (const std::string* source : {&bridge, &spec.init_script}) {
+    const std::string own_pages = private_address("*");
+    const gchar* const bridge_pages[] = {own_pages.c_str(), nullptr};
+    const std::pair<const std::string*, const gchar* const*> scripts[] = {{&bridge, bridge_pages},
+                                                                           {&spec.init_script, nullptr}};
+    for (const auto& [source, allowed] : scripts) {
         WebKitUserScript* script = webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }
