@@ -3,7 +3,7 @@
 // inbox page's desktop form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, startSession, waitForInbox, waitFor, screenshot, sleep } from './harness.mjs';
+import { startDesktop, startSession, waitForInbox, waitFor, screenshot } from './harness.mjs';
 import { startService, startLocalhostPage } from './stand-in.mjs';
 
 const MAKER_SITE = 'https://www.bramlin-studios-nord.example/';
@@ -57,19 +57,44 @@ test('a same-origin /api/ request of the page is answered through the relay', as
   assert.equal(seen[0].body, 'hi');
 });
 
+// The document is still the one that was marked: the window never left it.
+const mark = () => session.run('window.__stayed = true');
+const stayed = async () => (await session.run('return window.__stayed === true'))
+  && /\/orvane-voice-assistant\/index\.html$/.test(await session.url());
+
 test('an outside navigation opens in the default browser and the window stays', async () => {
-  await session.run('location.href = "https://outside.example/path?q=1"');
-  await waitFor(() => desktop.opened().includes('https://outside.example/path?q=1'), { what: 'the browser hand-over' });
-  await sleep(300);
-  assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
+  // Malformed escapes included: the web view takes these addresses, so the rule must see them too.
+  const addresses = ['https://outside.example/path?q=1', 'http://127.0.0.1:3000/echo?q=%', 'http://127.0.0.1:3000/a%zz',
+    'http://127.0.0.1:3000/echo#%', 'https://outside.example/%zz'];
+  for (const address of addresses) {
+    await mark();
+    await session.run(`location.href = ${JSON.stringify(address)}`);
+    await waitFor(() => desktop.opened().includes(address), { what: `the hand-over of ${address}` })
+      .catch((e) => { throw new Error(e.message + ' (handed over: ' + desktop.opened().join(' ') + ')'); });
+    assert.ok(await stayed(), address);
+  }
+});
+
+test('a redirect from a localhost page to an outside address is handed over, never shown', async () => {
+  const target = 'https://outside.example/r?x=%';
+  const page = await startLocalhostPage('', { redirect: target });
+  try {
+    await session.run(`location.href = ${JSON.stringify(page.url)}`);
+    await waitFor(() => desktop.opened().includes(target), { what: 'the redirect target in the browser' });
+    assert.doesNotMatch(await session.url(), /outside\.example/);
+  } finally {
+    await page.close();
+    await session.run('location.replace("orvane://app.localhost/orvane-voice-assistant/index.html")');
+    await waitForInbox(session);
+  }
 });
 
 test('the call link reaches the telephone handler and the inbox keeps its state', async () => {
   await session.run(`const q = document.getElementById('q'); q.value = 'Wiebke'; q.dispatchEvent(new Event('input'));`);
+  await mark();
   await session.click('#detail a.btn[href^="tel:"]');
   await waitFor(() => desktop.opened().includes('tel:04410187342'), { what: 'the tel: hand-over' });
-  await sleep(300);
-  assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
+  assert.ok(await stayed());
   assert.equal(await session.run('return document.getElementById("q").value'), 'Wiebke');
   await session.run(`const q = document.getElementById('q'); q.value = ''; q.dispatchEvent(new Event('input'));`);
 });
@@ -93,23 +118,26 @@ test('the inbox takes its desktop form, and its logo and provider links open onc
   await session.click('#gear');
   await session.click('#conn a.btn.ghost');
   await waitFor(() => count(PROVIDER_PAGE) === 1, { what: 'the provider page' });
-  await sleep(500);
+  // A later hand-over has arrived: a second one of either link would be there by now.
+  await session.run('location.href = "https://sentinel.example/"');
+  await waitFor(() => count('https://sentinel.example/') === 1, { what: 'the sentinel' });
   assert.equal(count(MAKER_SITE), 1);
   assert.equal(count(PROVIDER_PAGE), 1);
   assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
 });
 
-test('a page of another origin in the window is refused every command', async () => {
+test('a page of another origin in the window has no bridge and reaches no command', async () => {
   const page = await startLocalhostPage('<!doctype html><title>elsewhere</title><p>elsewhere</p>');
   try {
     const before = service.requests.length;
     await session.run(`location.href = ${JSON.stringify(page.url)}`);
     await waitFor(async () => (await session.url()) === page.url, { what: 'the localhost page' });
-    const fetched = await invoke('hl_fetch', { url: 'https://localhost:47391/api/ping', method: 'GET' });
-    assert.equal(fetched.ok, false);
-    assert.match(fetched.error, /hl_fetch/);
-    const opened = await invoke('opener|open_url', { url: 'https://outside.example/b' });
-    assert.equal(opened.ok, false);
+    assert.equal(await session.run('return typeof window.__orvane'), 'undefined');
+    const direct = await session.runAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.orvane.postMessage({ cmd: 'opener|open_url', args: { url: 'https://outside.example/b' } })
+         .then((r) => done({ ok: true, value: r }), (e) => done({ ok: false, error: e.message }));`);
+    assert.deepEqual(direct, { ok: false, error: 'invocation refused: missing or wrong bridge key' });
     assert.equal(service.requests.length, before, 'nothing reached the service');
     assert.ok(!desktop.opened().includes('https://outside.example/b'));
   } finally {

@@ -33,12 +33,33 @@ export async function waitFor(check, { timeout = 15000, every = 100, what = 'con
   }
 }
 
+// Resolves when the child has ended (at once if it already has).
+function ended(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((ok) => child.once('exit', () => ok()));
+}
+
+// Xvfb picks a free display itself and writes its number to the given
+// descriptor once it accepts clients.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const number = await new Promise((ok, fail) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) ok(text.trim());
+    });
+    xvfb.once('exit', (code) => fail(new Error(`Xvfb ended (${code}) before it had a display`)));
+  });
+  return { xvfb, display: `:${number}` };
+}
+
 // A display with a window manager, and a home of its own: its data folder,
 // and desktop entries that record what the program hands to the desktop.
 export async function startDesktop() {
   const home = mkdtempSync(join(tmpdir(), 'orvane-e2e-'));
-  const display = `:${100 + Math.floor(Math.random() * 800)}`;
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  const { xvfb, display } = await startXvfb();
   const env = {
     ...process.env, DISPLAY: display, HOME: home,
     XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config'), XDG_CACHE_HOME: join(home, 'cache'),
@@ -47,15 +68,19 @@ export async function startDesktop() {
   for (const dir of ['data/applications', 'config', 'cache', 'run']) mkdirSync(join(home, dir), { recursive: true });
   chmodSync(join(home, 'run'), 0o700);
   installRecorder(home);
-  await waitFor(() => {
-    try { execFileSync('xdpyinfo', [], { env, stdio: 'ignore' }); return true; } catch { return false; }
-  }, { what: 'Xvfb' });
   const wm = spawn('openbox', [], { env, stdio: 'ignore' });
-  await sleep(300);
+  // The window manager is ready once it names itself on the root window.
+  await waitFor(() => {
+    try { return execFileSync('wmctrl', ['-m'], { env, encoding: 'utf8' }).includes('Openbox'); } catch { return false; }
+  }, { what: 'the window manager' });
   return {
     home, display, env,
     opened: () => readLines(join(home, 'opened.log')),
-    async stop() { wm.kill(); xvfb.kill(); await sleep(100); },
+    async stop() {
+      wm.kill();
+      xvfb.kill();
+      await Promise.all([ended(wm), ended(xvfb)]);
+    },
   };
 }
 
@@ -153,7 +178,7 @@ export async function startSession(desktop, binary = TEST_BINARY) {
     async close() {
       try { await call('DELETE', sid); } catch { /* the program may be gone already */ }
       driver.kill();
-      await sleep(200);
+      await ended(driver);
     },
   };
 }

@@ -19,17 +19,33 @@ export async function startService(routes = {}) {
       if (req.method === 'OPTIONS') { res.writeHead(204, cors).end(); return; }
       const route = routes[new URL(req.url, 'https://x').pathname];
       if (!route) { res.writeHead(404, cors).end('not here'); return; }
-      const { status = 200, headers = {}, body: out = '' } = route(req, body);
-      res.writeHead(status, { ...cors, ...headers }).end(out);
+      const answer = route(req, body, res);
+      if (answer === 'silent') return; // accepted; never answered, or answered by the route itself
+      const { status = 200, headers = {}, body: out = '', delay = 0 } = answer;
+      const send = () => res.writeHead(status, { ...cors, ...headers }).end(out);
+      if (delay) setTimeout(send, delay); else send();
     });
   });
-  await new Promise((ok) => server.listen(SERVICE_PORT, '127.0.0.1', ok));
-  return { requests, close: () => new Promise((ok) => server.close(ok)) };
+  await new Promise((ok, fail) => {
+    server.once('error', (e) => fail(new Error(`the stand-in service needs port ${SERVICE_PORT}, compiled into the test edition: ${e.message}`)));
+    server.listen(SERVICE_PORT, '127.0.0.1', ok);
+  });
+  return {
+    requests,
+    close: () => new Promise((ok) => { server.close(ok); server.closeAllConnections(); }),
+  };
 }
 
-// A page of another origin that the navigation rule lets into the window.
-export async function startLocalhostPage(html) {
-  const server = createHttpServer((req, res) => res.writeHead(200, { 'content-type': 'text/html' }).end(html));
+// A page of another origin that the navigation rule lets into the window;
+// with `redirect`, every request is sent on there with a 302 instead.
+export async function startLocalhostPage(html, { redirect } = {}) {
+  const server = createHttpServer((req, res) => {
+    if (redirect) res.writeHead(302, { location: redirect }).end();
+    else res.writeHead(200, { 'content-type': 'text/html' }).end(html);
+  });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { url: `http://localhost:${server.address().port}/page.html`, close: () => new Promise((ok) => server.close(ok)) };
+  return {
+    url: `http://localhost:${server.address().port}/page.html`,
+    close: () => new Promise((ok) => { server.close(ok); server.closeAllConnections(); }),
+  };
 }

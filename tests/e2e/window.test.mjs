@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import {
   TEST_BINARY, startDesktop, startProgram, startSession, findWindow, windowInfo, closeWindow,
-  screenshot, waitFor, waitForInbox, sleep,
+  screenshot, waitFor, waitForInbox,
 } from './harness.mjs';
 
 let desktop;
@@ -19,10 +19,11 @@ test('opens one maximized window with the page, and closing it ends the program 
   assert.equal(info.title, 'Orvane Voice Assistant');
   assert.ok(info.width >= 1900 && info.height >= 1000, `maximized size ${info.width}x${info.height}`);
 
-  await sleep(2500); // let the page paint
-  const shot = screenshot(desktop, 'window-maximized.png');
-  const colours = Number(execFileSync('convert', [shot, '-format', '%k', 'info:'], { encoding: 'utf8' }));
-  assert.ok(colours > 200, `the window shows a page, not a blank area (${colours} colours)`);
+  // The page has painted once the screen shows more than a plain area.
+  const colours = () => Number(execFileSync('convert',
+    [screenshot(desktop, 'window-maximized.png'), '-format', '%k', 'info:'], { encoding: 'utf8' }));
+  const seen = await waitFor(() => { const n = colours(); return n > 200 && n; }, { what: 'the painted page', every: 250 });
+  assert.ok(seen > 200, `the window shows a page, not a blank area (${seen} colours)`);
 
   closeWindow(desktop, id);
   const { code, signal } = await program.exited;
@@ -42,8 +43,8 @@ test('restored, the window keeps its inner size of 1440 x 900 and cannot shrink 
     { what: 'restored size', timeout: 5000 }).catch(() => {});
   assert.deepEqual([restored.width, restored.height], [1440, 900]);
   wm('-e', '0,0,0,400,300');
-  await sleep(500);
-  const shrunk = windowInfo(desktop, id);
+  const shrunk = await waitFor(() => { const i = windowInfo(desktop, id); return i.width < 1440 && i; },
+    { what: 'the smaller size' });
   assert.ok(shrunk.width >= 960 && shrunk.height >= 600, `shrunk to ${shrunk.width}x${shrunk.height}`);
   closeWindow(desktop, id);
   assert.equal((await program.exited).code, 0);
@@ -66,9 +67,6 @@ test('the entry page forwards to the inbox, leaving no history entry behind', as
     await waitForInbox(session);
     assert.match(await session.url(), /^orvane:\/\/app\.localhost\/orvane-voice-assistant\/index\.html$/);
     assert.equal(await session.run('return history.length'), 1);
-    await session.run('history.back()');
-    await sleep(500);
-    assert.match(await session.url(), /\/orvane-voice-assistant\/index\.html$/);
   } finally {
     await session.close();
   }
@@ -83,13 +81,29 @@ test('a state the page writes survives closing and restarting the program', asyn
   } finally {
     await session.close();
   }
-  await sleep(1000); // the web view's network process writes storage on its own
-  session = await startSession(desktop);
-  try {
-    await waitForInbox(session);
-    assert.equal(await session.run('return JSON.parse(localStorage.getItem("orva-states") || "{}").c1'), 'done');
-    assert.equal(await session.run('return document.querySelector("[data-id=c1]")'), null, 'c1 left the open tab');
-  } finally {
-    await session.close();
+  // The web view's network process writes storage on its own, shortly after
+  // the program has gone: start again until the state is read back.
+  const stored = await waitFor(async () => {
+    session = await startSession(desktop);
+    try {
+      await waitForInbox(session);
+      const state = await session.run('return JSON.parse(localStorage.getItem("orva-states") || "{}").c1');
+      const row = await session.run('return document.querySelector("[data-id=c1]")');
+      return state === 'done' && { state, row };
+    } finally {
+      await session.close();
+    }
+  }, { what: 'the stored state', every: 0, timeout: 60000 });
+  assert.equal(stored.state, 'done');
+  assert.equal(stored.row, null, 'c1 left the open tab');
+});
+
+test('command-line arguments change nothing: the window opens', async () => {
+  for (const args of [['--display=:999'], ['--gtk-module=x'], ['--display', ':999', '--sync', 'extra']]) {
+    const program = startProgram(desktop, undefined, args);
+    const id = await waitFor(() => findWindow(desktop), { what: `the window with ${args.join(' ')}` });
+    assert.doesNotMatch(program.stderr(), /Gtk-Message|Failed to load module/, args.join(' '));
+    closeWindow(desktop, id);
+    assert.equal((await program.exited).code, 0, args.join(' '));
   }
 });

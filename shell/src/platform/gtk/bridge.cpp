@@ -15,20 +15,30 @@ constexpr const char* handler_name = "orvane";
 constexpr std::size_t max_message_bytes = 160u * 1024 * 1024;
 
 // Holds the web view's reply until the answer comes back to the UI thread.
-// The answer is built in the script context the message arrived in: the web
-// view serializes reply values in that context's machine, and values from a
-// machine of our own corrupt its heap sooner or later.
 struct PendingReply {
+    Application* app;
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
     bool ok;
     std::string text;
 };
 
+// The web view turns a reply value into a message in the script context that
+// it shares for the whole bridge, and the value must belong to that context:
+// a value from a context of our own (a second script machine in this
+// process) corrupts its heap sooner or later. The web view drops that context
+// after some seconds without messages and makes a new one for the next, so a
+// reply is built in the context of the latest message, never in that of its
+// own message, which may be gone by the time a slow exchange ends.
+void note_message_context(Application& a, JSCContext* context) {
+    if (context == a.reply_context) return;
+    if (a.reply_context) g_object_unref(a.reply_context);
+    a.reply_context = JSC_CONTEXT(g_object_ref(context));
+}
+
 gboolean deliver(gpointer data) {
     auto* p = static_cast<PendingReply*>(data);
     if (p->ok) {
-        JSCValue* value = jsc_value_new_from_json(p->context, p->text.c_str());
+        JSCValue* value = jsc_value_new_from_json(p->app->reply_context, p->text.c_str());
         std::string().swap(p->text);  // the script value holds its own copy now
         webkit_script_message_reply_return_value(p->reply, value);
         g_object_unref(value);
@@ -36,24 +46,17 @@ gboolean deliver(gpointer data) {
         webkit_script_message_reply_return_error_message(p->reply, p->text.c_str());
     }
     webkit_script_message_reply_unref(p->reply);
-    g_object_unref(p->context);
     delete p;
     return G_SOURCE_REMOVE;
 }
 
 // Answers may be given on any thread; the web view is only touched on the UI thread.
-Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-    struct Pending {
-        WebKitScriptMessageReply* reply;
-        JSCContext* context;
-    };
-    auto shared = std::make_shared<Pending>(
-        Pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))});
-    auto send = [shared](bool ok, std::string text) {
-        WebKitScriptMessageReply* r = std::exchange(shared->reply, nullptr);
+Reply make_reply(Application& a, WebKitScriptMessageReply* reply) {
+    auto shared = std::make_shared<WebKitScriptMessageReply*>(webkit_script_message_reply_ref(reply));
+    auto send = [shared, app = &a](bool ok, std::string text) {
+        WebKitScriptMessageReply* r = std::exchange(*shared, nullptr);
         if (!r) return;  // answered already
-        g_main_context_invoke(nullptr, deliver,
-                              new PendingReply{r, std::exchange(shared->context, nullptr), ok, std::move(text)});
+        g_main_context_invoke(nullptr, deliver, new PendingReply{app, r, ok, std::move(text)});
     };
     return Reply{
         .resolve = [send](std::string json) { send(true, std::move(json)); },
@@ -102,6 +105,7 @@ std::variant<Json, std::string> read_args(JSCValue* message) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* a = static_cast<Application*>(data);
+    note_message_context(*a, jsc_value_get_context(value));
     // The key first: frames and foreign scripts reach the handler too, and
     // nothing of theirs is converted.
     auto key = string_member(value, "key");
@@ -126,7 +130,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     inv.webview_label = a->window_label;
     // Decided by the shell from the committed address, never from the message.
     inv.origin = origin_of(webkit_web_view_get_uri(a->view));
-    inv.reply = make_reply(reply, jsc_value_get_context(value));
+    inv.reply = make_reply(*a, reply);
     dispatch(a->context, std::move(inv));
     return TRUE;
 }

@@ -20,6 +20,7 @@ struct Application {
     WebKitWebView* view = nullptr;
     std::string window_label;
     std::string bridge_key;
+    JSCContext* reply_context = nullptr;  // where bridge replies are built (bridge.cpp)
     bool automation = false;
     bool setup_done = false;  // test builds started by the WebDriver only
 };
