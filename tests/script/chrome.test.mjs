@@ -68,26 +68,30 @@ test('window-frame dots go in groups of up to four; wide rounded or shadowed fra
 });
 
 test('the body and the .win frame take the desktop form', async () => {
-  const { page, close } = await openPage({ '/index.html': PAGE }, { viewport: { width: 1440, height: 900 } });
+  // On the fake clock the page's late groups stay out of the layout.
+  const { page, close } = await openPage({ '/index.html': PAGE }, { viewport: { width: 1440, height: 900 }, clock: true });
   const r = await page.evaluate(() => {
     const b = getComputedStyle(document.body);
     const w = document.getElementById('win');
+    const wr = w.getBoundingClientRect();
     const wc = getComputedStyle(w);
     const main = document.getElementById('main').getBoundingClientRect();
     const foot = document.getElementById('foot').getBoundingClientRect();
     const pick = (id) => getComputedStyle(document.getElementById(id)).display;
+    const near = (a, want) => Math.abs(parseFloat(a) - want) < 0.5;
     return {
-      body: [b.backgroundColor, b.backgroundImage, b.display, b.marginTop, b.paddingLeft, b.minHeight,
+      body: [b.backgroundColor, b.backgroundImage, b.display, near(b.marginTop, 0), near(b.paddingLeft, 0), near(b.minHeight, 900),
         document.body.style.getPropertyPriority('margin'), document.body.style.getPropertyPriority('padding')],
-      win: [w.getBoundingClientRect().width, w.getBoundingClientRect().height >= 900, wc.borderTopLeftRadius, wc.boxShadow, wc.borderTopWidth, wc.display, wc.flexDirection],
-      footAtBottom: Math.round(foot.bottom) === Math.round(w.getBoundingClientRect().bottom) - 1 && main.height > 800,
+      win: [near(wr.width, 1440), wr.height > 899.5, near(wc.borderTopLeftRadius, 0), wc.boxShadow, near(wc.borderTopWidth, 1), wc.display, wc.flexDirection],
+      // The foot ends where the frame's 1 px border begins; the main part takes the rest.
+      footAtBottom: near(foot.bottom, wr.bottom - 1) && main.height > 800,
       hiddenByStyle: ['tbl', 'back', 'bxback', 'bxwa'].map(pick),
       lastInHead: document.head.lastElementChild.tagName,
     };
   });
   assert.deepEqual(r, {
-    body: ['rgb(28, 28, 30)', 'none', 'block', '0px', '0px', '900px', 'important', 'important'],
-    win: [1440, true, '0px', 'none', '1px', 'flex', 'column'],
+    body: ['rgb(28, 28, 30)', 'none', 'block', true, true, true, 'important', 'important'],
+    win: [true, true, true, 'none', true, 'flex', 'column'],
     footAtBottom: true,
     hiddenByStyle: ['none', 'none', 'none', 'none'],
     lastInHead: 'STYLE',

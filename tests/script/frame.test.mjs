@@ -40,11 +40,13 @@ const ALL = ['opener|open_url', 'hl_fetch', 'opener|open_url'];
 test('a second copy of the script changes nothing; a new document starts afresh', async () => {
   const { page: p, close } = await openPage({ '/index.html': PAGE, '/two.html': PAGE }, { copies: 2 });
   const want = { flag: 1, styles: 1, wrappers: 1, dotsHidden: true, txt: 'Nur auf diesem PC', calls: ALL };
+  await p.waitForSelector('.bxl');
   assert.deepEqual(await state(p), want);
   await p.evaluate(() => { window.__calls.length = 0; });
   await p.click('#logo');
   assert.deepEqual(await p.evaluate(() => window.__calls.map((c) => c.args.url)), [SITE]);
   await p.goto('http://app.localhost/two.html');
+  await p.waitForSelector('.bxl');
   assert.deepEqual(await state(p), want);
   await close();
 });
@@ -77,7 +79,9 @@ test('__orvaneCanvasApp, when true at the end of parsing, keeps the page as it i
   for (const [code, desktop] of cases) {
     const body = PAGE.replace('</body>', `<script>${code}</script></body>`);
     const { page: p, close } = await openPage({ '/index.html': body });
-    await p.waitForTimeout(100);
+    // The desktop form comes at the end of parsing, before the load that
+    // openPage waits for; only the logo may come at a later try.
+    if (desktop) await p.waitForSelector('.bxl');
     const s = await state(p);
     assert.deepEqual(s, desktop
       ? { flag: 1, styles: 1, wrappers: 1, dotsHidden: true, txt: 'Nur auf diesem PC', calls: ALL }

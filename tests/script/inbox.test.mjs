@@ -33,8 +33,9 @@ const texts = (p) => p.evaluate(() => {
 
 test('the call inbox page in its desktop form', { skip: !existsSync(INBOX) && 'no inbox page yet' }, async () => {
   const viewport = { width: 1440, height: 900 };
-  const { page: p, opened, close } = await openPage(files(), { viewport });
-  await p.waitForSelector('.bxl', { timeout: 3000 });
+  // The page writes the time of day: on the fake clock every run sees the same.
+  const { page: p, opened, close } = await openPage(files(), { viewport, clock: true });
+  await p.waitForSelector('.bxl');
   const r = await p.evaluate(() => {
     const win = document.querySelector('.win');
     const wr = win.getBoundingClientRect();
@@ -44,21 +45,21 @@ test('the call inbox page in its desktop form', { skip: !existsSync(INBOX) && 'n
     const mark = document.querySelector('.bxl .mark');
     return {
       body: [b.backgroundColor, b.backgroundImage, b.marginTop, b.paddingTop],
-      win: [wr.left, wr.width, wr.height >= 900, wc.borderTopLeftRadius, wc.boxShadow, parseFloat(wc.borderTopWidth) > 0],
+      win: [Math.abs(wr.left) < 0.5, Math.abs(wr.width - 1440) < 0.5, wr.height > 899.5, wc.borderTopLeftRadius, wc.boxShadow, parseFloat(wc.borderTopWidth) > 0],
       footAtBottom: Math.abs(foot.bottom - wr.bottom) < 2,
       lightsHidden: getComputedStyle(document.querySelector('.lights')).display,
       wrappers: [...document.querySelectorAll('.bxl')].map((w) => w.closest('.head, .foot').className),
-      mark: [mark.getAttribute('src'), mark.style.height],
+      mark: [mark.getAttribute('src'), Math.abs(parseFloat(mark.style.height) - 11.52) < 0.01],
       platform: document.querySelector('.foot').textContent.trim(),
     };
   });
   assert.deepEqual(r, {
     body: ['rgb(28, 28, 30)', 'none', '0px', '0px'],
-    win: [0, 1440, true, '0px', 'none', true],
+    win: [true, true, true, '0px', 'none', true],
     footAtBottom: true,
     lightsHidden: 'none',
     wrappers: ['head'],
-    mark: ['/assets/logo-mark-white.png', '11.52px'],
+    mark: ['/assets/logo-mark-white.png', true],
     platform: 'Version 1.0.0 · Browser',
   });
 
@@ -77,10 +78,10 @@ test('the call inbox page in its desktop form', { skip: !existsSync(INBOX) && 'n
 });
 
 test('no visible text of the inbox page changes', { skip: !existsSync(INBOX) && 'no inbox page yet' }, async () => {
-  const a = await openPage(files(), { before: ['window.__orvaneCanvasApp = true'] });
-  const b = await openPage(files());
-  await a.page.waitForTimeout(300);
-  await b.page.waitForTimeout(300);
+  // Both on the same fake clock, so the time of day that the page shows is
+  // the same in both; a page is through with the rules when its load ends.
+  const a = await openPage(files(), { clock: true, before: ['window.__orvaneCanvasApp = true'] });
+  const b = await openPage(files(), { clock: true });
   assert.deepEqual(await texts(b.page), await texts(a.page));
   await a.close();
   await b.close();

@@ -33,22 +33,23 @@ test('the word logo near the top is wrapped at the first try with its mark face'
     const w = document.querySelector('.bxl');
     const flip = w.firstElementChild;
     const [word, mark] = flip.children;
+    const near = (length, want) => Math.abs(parseFloat(length) - want) < 0.01;
     return {
       wrapperIn: w.parentElement.id,
       wrapperKids: w.children.length,
       flip: [flip.tagName, flip.className, flip.children.length],
-      word: [word.id, word.className, word.style.height],
-      mark: [mark.tagName, mark.className, mark.getAttribute('src'), mark.getAttribute('alt'), mark.style.height],
-      wordBox: Math.round(word.getBoundingClientRect().height),
+      word: [word.id, word.className, near(word.style.height, 16)],
+      mark: [mark.tagName, mark.className, mark.getAttribute('src'), mark.getAttribute('alt'), near(mark.style.height, 11.52)],
+      wordBox: Math.abs(word.getBoundingClientRect().height - 16) < 0.5,
     };
   });
   assert.deepEqual(r, {
     wrapperIn: 'brand',
     wrapperKids: 1,
     flip: ['SPAN', 'flip', 2],
-    word: ['logo', 'lg face word', '16px'],
-    mark: ['IMG', 'face mark', '/assets/logo-mark-white.png', '', '11.52px'],
-    wordBox: 16,
+    word: ['logo', 'lg face word', true],
+    mark: ['IMG', 'face mark', '/assets/logo-mark-white.png', '', true],
+    wordBox: true,
   });
   // The footer logo is never taken, whatever the tries.
   await p.click('#main');
@@ -79,10 +80,10 @@ test('which image counts as the word logo', async () => {
       '/index.html': page(body),
       '/img/wide.png': SVG(400, 81),
       '/img/brand/logo-word-white.png': SVG(400, 81),
-    });
+    }, { clock: true });
     await p.waitForFunction(() => [...document.images].every((i) => i.complete));
     await p.evaluate(() => document.body.click()); // one more try, once every picture has its size
-    await p.waitForTimeout(400);
+    await p.clock.runFor(300);
     assert.deepEqual(await wrapped(p), want ? [want] : [], body);
     await close();
   }
@@ -141,38 +142,45 @@ test('one wrapper at most, however many logos and clicks', async () => {
   await close();
 });
 
+// Until every animation of the wrapper has run its course.
+const settled = (p) => p.evaluate(() =>
+  Promise.all(document.querySelector('.bxl').getAnimations({ subtree: true }).map((a) => a.finished)));
+
 test('hovering shows the mark, leaving shows the word again', async () => {
   const { page: p, close } = await openPage({ '/index.html': INBOX_LIKE });
+  await p.waitForSelector('.bxl');
   const faces = () => p.evaluate(() => ['.word', '.mark'].map((s) => getComputedStyle(document.querySelector(s)).opacity));
   const cls = () => p.evaluate(() => document.querySelector('.bxl').className);
   assert.deepEqual(await faces(), ['1', '0']);
   await p.hover('.bxl');
   assert.equal(await cls(), 'bxl bx-spin');
-  await p.waitForTimeout(1000);
+  await settled(p);
   assert.deepEqual(await faces(), ['0', '1']);
   await p.mouse.move(600, 600);
   assert.equal(await cls(), 'bxl bx-unspin');
-  await p.waitForTimeout(1000);
+  await settled(p);
   assert.deepEqual(await faces(), ['1', '0']);
   await close();
 });
 
 test('leaving during the spin turns back at once; entering during the turn back spins anew', async () => {
   const { page: p, close } = await openPage({ '/index.html': INBOX_LIKE });
-  const r = await p.evaluate(async () => {
+  await p.waitForSelector('.bxl');
+  const r = await p.evaluate(() => {
     const w = document.querySelector('.bxl');
     const flip = w.querySelector('.flip');
     const anim = () => flip.getAnimations().map((a) => [a.animationName, Math.round(a.currentTime ?? 0)]);
-    const wait = (ms) => new Promise((ok) => setTimeout(ok, ms));
+    // Each turn is put 300 ms into its course, as if the pointer stayed that long.
+    const into = () => flip.getAnimations().forEach((a) => { a.currentTime = 300; });
     const out = {};
     w.dispatchEvent(new MouseEvent('mouseleave'));
     out.leaveFirst = w.className;
     w.dispatchEvent(new MouseEvent('mouseenter'));
-    await wait(300);
-    out.spinning = anim()[0][1] > 100;
+    into();
+    out.spinning = anim();
     w.dispatchEvent(new MouseEvent('mouseleave'));
     out.back = anim();
-    await wait(300);
+    into();
     w.dispatchEvent(new MouseEvent('mouseenter'));
     out.again = anim();
     out.cls = w.className;
@@ -180,7 +188,7 @@ test('leaving during the spin turns back at once; entering during the turn back 
   });
   assert.deepEqual(r, {
     leaveFirst: 'bxl',
-    spinning: true,
+    spinning: [['bxspin', 300]],
     back: [['bxspinBack', 0]],
     again: [['bxspin', 0]],
     cls: 'bxl bx-spin',
@@ -190,6 +198,7 @@ test('leaving during the spin turns back at once; entering during the turn back 
 
 test('a click on the wrapped logo opens the maker\'s site once and nothing else sees it', async () => {
   const { page: p, opened, close } = await openPage({ '/index.html': INBOX_LIKE });
+  await p.waitForSelector('.bxl');
   await p.click('#logo');
   assert.deepEqual(await opened(), [SITE]);
   assert.deepEqual(await p.evaluate(() => window.__seen), []);

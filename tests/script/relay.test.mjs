@@ -106,83 +106,121 @@ test('the relay request carries the method in capitals, text bodies only and the
   await close();
 });
 
-test('relay replies become responses; error texts reject as plain text', async () => {
-  const { page, close } = await openPage(FILES, AT);
-  const got = await page.evaluate(async () => {
-    const bytes = Array.from({ length: 256 }, (_, i) => i);
-    const b64 = (arr) => btoa(String.fromCharCode(...arr));
-    const replies = {
-      ok: { status: 200, headers: { 'content-type': 'application/octet-stream', 'x-n': '1', 'set-cookie': 'sid=1' }, body: b64(bytes) },
-      utf8: { status: 200, headers: { 'content-type': 'text/plain; charset=utf-8' }, body: b64([...new TextEncoder().encode('bitte prüfen – ✓')]) },
-      created: { status: 201, headers: {}, body: b64([...new TextEncoder().encode('{"id":7}')]) },
-      nocontent: { status: 204, headers: { 'x-n': '2' }, body: '' },
-      reset: { status: 205, headers: {}, body: '' },
-      notmod: { status: 304, headers: {}, body: '' },
-      notfound: { status: 404, headers: {}, body: btoa('weg') },
-      fail: { status: 503, headers: {}, body: '' },
-      empty: { status: 200, headers: {}, body: '' },
-    };
-    window.__answer = (cmd, args) => {
-      const key = new URL(args.url).pathname.slice(5);
-      if (key === 'denied') return Promise.reject('nicht erlaubt');
-      if (key === 'late') return new Promise((_, no) => setTimeout(() => no('Zeitüberschreitung'), 10));
-      if (key === 'status99') return Promise.resolve({ status: 99, headers: {}, body: '' });
-      if (key === 'status600') return Promise.resolve({ status: 600, headers: {}, body: '' });
-      if (key === 'badheader') return Promise.resolve({ status: 200, headers: { 'x-a': 'a\nb' }, body: '' });
-      if (key === 'badname') return Promise.resolve({ status: 200, headers: { 'bad name': 'v' }, body: '' });
-      if (key === 'bad64') return Promise.resolve({ status: 200, headers: {}, body: '!!!' });
-      return Promise.resolve(replies[key]);
-    };
-    const out = {};
-    for (const key of [...Object.keys(replies), 'denied', 'late', 'status99', 'status600', 'badheader', 'badname', 'bad64']) {
-      try {
-        const r = await fetch('/api/' + key);
-        out[key] = {
-          status: r.status, ok: r.ok, statusText: r.statusText, url: r.url, redirected: r.redirected,
-          headers: [...r.headers], nobody: r.body === null,
-          bytes: r.body === null ? null : [...new Uint8Array(await r.arrayBuffer())],
-        };
-      } catch (e) {
-        out[key] = typeof e === 'string' ? { rejectedWithText: e } : { rejectedWith: e.name };
-      }
-    }
-    return { out, bytes };
-  });
-  const { out, bytes } = got;
-  const enc = (s) => [...Buffer.from(s, 'utf8')];
-  const base = { ok: true, statusText: '', url: '', redirected: false, nobody: false };
-  assert.deepEqual(out.ok, { ...base, status: 200, bytes,
-    headers: [['content-type', 'application/octet-stream'], ['x-n', '1']] });
-  assert.deepEqual(out.utf8.bytes, enc('bitte prüfen – ✓'));
-  assert.deepEqual(out.created, { ...base, status: 201, headers: [], bytes: enc('{"id":7}') });
-  assert.deepEqual(out.nocontent, { ...base, status: 204, headers: [['x-n', '2']], nobody: true, bytes: null });
-  assert.deepEqual([out.reset.status, out.reset.nobody], [205, true]);
-  assert.deepEqual([out.notmod.status, out.notmod.nobody, out.notmod.ok], [304, true, false]);
-  assert.deepEqual(out.notfound, { ...base, ok: false, status: 404, headers: [], bytes: enc('weg') });
-  assert.deepEqual([out.fail.status, out.fail.ok, out.fail.bytes], [503, false, []]);
-  assert.deepEqual([out.empty.status, out.empty.nobody, out.empty.bytes], [200, false, []]);
-  assert.deepEqual(out.denied, { rejectedWithText: 'nicht erlaubt' });
-  assert.deepEqual(out.late, { rejectedWithText: 'Zeitüberschreitung' });
-  assert.deepEqual(out.status99, { rejectedWith: 'RangeError' });
-  assert.deepEqual(out.status600, { rejectedWith: 'RangeError' });
-  assert.deepEqual(out.badheader, { rejectedWith: 'TypeError' });
-  assert.deepEqual(out.badname, { rejectedWith: 'TypeError' });
-  assert.deepEqual(out.bad64, { rejectedWith: 'InvalidCharacterError' });
-  await close();
-});
+// The engine's Base64 decoder, counted; and an engine without it, where the
+// script decodes with atob.
+const DECODERS = [
+  ['Uint8Array.fromBase64', `const f = Uint8Array.fromBase64; window.__native = 0;
+    Uint8Array.fromBase64 = function () { window.__native++; return f.apply(this, arguments); };`],
+  ['atob', 'delete Uint8Array.fromBase64; window.__native = 0;'],
+];
 
-test('relays under way settle in the order their exchanges end', async () => {
+for (const [decoder, before] of DECODERS) {
+  test(`relay replies become responses; error texts reject as plain text (${decoder})`, async () => {
+    const { page, close } = await openPage(FILES, { ...AT, before: [before] });
+    const got = await page.evaluate(async () => {
+      const bytes = Array.from({ length: 256 }, (_, i) => i);
+      let x = 7;
+      const big = Uint8Array.from({ length: 300001 }, () => (x = (x * 1103515245 + 12345) >>> 0) >>> 24);
+      const b64 = (arr) => {
+        let s = '';
+        for (let i = 0; i < arr.length; i += 0x8000) s += String.fromCharCode.apply(null, arr.slice(i, i + 0x8000));
+        return btoa(s);
+      };
+      const replies = {
+        ok: { status: 200, headers: { 'content-type': 'application/octet-stream', 'x-n': '1', 'set-cookie': 'sid=1' }, body: b64(bytes) },
+        big: { status: 200, headers: {}, body: b64(big) },
+        unpadded: { status: 200, headers: {}, body: 'QUJD\nRA' },
+        utf8: { status: 200, headers: { 'content-type': 'text/plain; charset=utf-8' }, body: b64([...new TextEncoder().encode('bitte prüfen – ✓')]) },
+        created: { status: 201, headers: {}, body: b64([...new TextEncoder().encode('{"id":7}')]) },
+        nocontent: { status: 204, headers: { 'x-n': '2' }, body: '' },
+        reset: { status: 205, headers: {}, body: '' },
+        notmod: { status: 304, headers: {}, body: '' },
+        notfound: { status: 404, headers: {}, body: btoa('weg') },
+        fail: { status: 503, headers: {}, body: '' },
+        empty: { status: 200, headers: {}, body: '' },
+      };
+      const broken = {
+        denied: () => Promise.reject('nicht erlaubt'),
+        late: () => new Promise((_, no) => setTimeout(() => no('Zeitüberschreitung'), 10)),
+        status99: () => Promise.resolve({ status: 99, headers: {}, body: '' }),
+        status600: () => Promise.resolve({ status: 600, headers: {}, body: '' }),
+        badheader: () => Promise.resolve({ status: 200, headers: { 'x-a': 'a\nb' }, body: '' }),
+        badname: () => Promise.resolve({ status: 200, headers: { 'bad name': 'v' }, body: '' }),
+        bad64: () => Promise.resolve({ status: 200, headers: {}, body: '!!!' }),
+        badpad: () => Promise.resolve({ status: 200, headers: {}, body: 'QQ=' }),
+        badlength: () => Promise.resolve({ status: 200, headers: {}, body: 'QUJDR' }),
+        nobody: () => Promise.resolve({ status: 200, headers: {} }),
+      };
+      window.__answer = (cmd, args) => {
+        const key = new URL(args.url).pathname.slice(5);
+        return broken[key] ? broken[key]() : Promise.resolve(replies[key]);
+      };
+      const out = {};
+      for (const key of [...Object.keys(replies), ...Object.keys(broken)]) {
+        try {
+          const r = await fetch('/api/' + key);
+          out[key] = {
+            status: r.status, ok: r.ok, statusText: r.statusText, url: r.url, redirected: r.redirected,
+            headers: [...r.headers], nobody: r.body === null,
+            bytes: r.body === null ? null : [...new Uint8Array(await r.arrayBuffer())],
+          };
+        } catch (e) {
+          out[key] = typeof e === 'string' ? { rejectedWithText: e } : { rejectedWith: e.name };
+        }
+      }
+      return { out, bytes, big: [...big], native: window.__native };
+    });
+    const { out, bytes } = got;
+    const enc = (s) => [...Buffer.from(s, 'utf8')];
+    const base = { ok: true, statusText: '', url: '', redirected: false, nobody: false };
+    assert.deepEqual(out.ok, { ...base, status: 200, bytes,
+      headers: [['content-type', 'application/octet-stream'], ['x-n', '1']] });
+    assert.equal(out.big.bytes.length, 300001);
+    assert.ok(out.big.bytes.every((b, i) => b === got.big[i]), 'big body decodes byte for byte');
+    assert.deepEqual(out.unpadded.bytes, enc('ABCD'));
+    assert.deepEqual(out.utf8.bytes, enc('bitte prüfen – ✓'));
+    assert.deepEqual(out.created, { ...base, status: 201, headers: [], bytes: enc('{"id":7}') });
+    assert.deepEqual(out.nocontent, { ...base, status: 204, headers: [['x-n', '2']], nobody: true, bytes: null });
+    assert.deepEqual([out.reset.status, out.reset.nobody], [205, true]);
+    assert.deepEqual([out.notmod.status, out.notmod.nobody, out.notmod.ok], [304, true, false]);
+    assert.deepEqual(out.notfound, { ...base, ok: false, status: 404, headers: [], bytes: enc('weg') });
+    assert.deepEqual([out.fail.status, out.fail.ok, out.fail.bytes], [503, false, []]);
+    assert.deepEqual([out.empty.status, out.empty.nobody, out.empty.bytes], [200, false, []]);
+    assert.deepEqual(out.denied, { rejectedWithText: 'nicht erlaubt' });
+    assert.deepEqual(out.late, { rejectedWithText: 'Zeitüberschreitung' });
+    assert.deepEqual(out.status99, { rejectedWith: 'RangeError' });
+    assert.deepEqual(out.status600, { rejectedWith: 'RangeError' });
+    assert.deepEqual(out.badheader, { rejectedWith: 'TypeError' });
+    assert.deepEqual(out.badname, { rejectedWith: 'TypeError' });
+    for (const key of ['bad64', 'badpad', 'badlength', 'nobody']) {
+      assert.deepEqual(out[key], { rejectedWith: 'InvalidCharacterError' }, key);
+    }
+    if (decoder === 'atob') assert.equal(got.native, 0);
+    else assert.ok(got.native >= 10, `the engine's decoder took ${got.native} bodies`);
+    await close();
+  });
+}
+
+// Had the relays waited for one another, the fast one would never settle
+// while the slow one is open, and the test would end at its time-out.
+test('relays under way settle in the order their exchanges end', { timeout: 60000 }, async () => {
   const { page, close } = await openPage(FILES, AT);
   const order = await page.evaluate(async () => {
+    const finish = {};
     window.__answer = (cmd, args) => new Promise((ok) => {
-      const ms = args.url.endsWith('slow') ? 60 : 5;
-      setTimeout(() => ok({ status: 200, headers: {}, body: btoa(args.url.slice(-4)) }), ms);
+      const name = args.url.slice(-4);
+      finish[name] = () => ok({ status: 200, headers: {}, body: btoa(name) });
     });
     const seen = [];
-    await Promise.all(['/api/slow', '/api/fast'].map((p) => fetch(p).then((r) => r.text()).then((t) => seen.push(t))));
-    return seen;
+    const [slow, fast] = ['/api/slow', '/api/fast'].map((p) => fetch(p).then((r) => r.text()).then((t) => seen.push(t)));
+    finish.fast();
+    await fast;
+    const whileSlowOpen = [...seen];
+    finish.slow();
+    await slow;
+    return [whileSlowOpen, seen];
   });
-  assert.deepEqual(order, ['fast', 'slow']);
+  assert.deepEqual(order, [['fast'], ['fast', 'slow']]);
   await close();
 });
 

@@ -149,3 +149,102 @@ test('every way of adding text is seen, a changed text value is not, and unchang
   });
   await close();
 });
+
+// Counts the script's walks over the page's text.
+const COUNT_WALKS = `
+window.__walks = 0;
+const createTreeWalker = Document.prototype.createTreeWalker;
+Document.prototype.createTreeWalker = function () { window.__walks++; return createTreeWalker.apply(this, arguments); };`;
+
+test('a burst of added nodes walks each parent once and ends as node-by-node adding does', async () => {
+  const old = Array.from({ length: 50 }, () => 'Alt im Browser ').join('</span><span>');
+  const page0 = html(`<div id="one"><span>${old}</span></div><div id="two"><span>${old}</span></div>`);
+  const { page, close } = await openPage({ '/index.html': page0 }, { before: [COUNT_WALKS] });
+  const r = await page.evaluate(async () => {
+    const tick = () => new Promise((ok) => setTimeout(ok, 0));
+    // Text nodes and elements into a parent that already holds text.
+    async function add(host, each) {
+      for (let i = 0; i < 200; i++) {
+        host.appendChild(document.createTextNode(i % 2 ? 'Nur im Browser ' : 'Version 1.0 '));
+        if (i % 50 === 0) host.appendChild(Object.assign(document.createElement('b'), { textContent: 'in deinem Browser' }));
+        if (each) await tick();
+      }
+      await tick();
+    }
+    const values = (host) => [...host.childNodes].map((n) => n.textContent);
+    const one = document.getElementById('one');
+    const two = document.getElementById('two');
+    window.__walks = 0;
+    await add(one, false);
+    const burstWalks = window.__walks;
+    await add(two, true);
+
+    window.__walks = 0;
+    const bodyTexts = [];
+    for (let i = 0; i < 100; i++) bodyTexts.push(document.body.appendChild(document.createTextNode(' im Browser')));
+    await tick();
+    return {
+      burstWalks,
+      bodyWalks: window.__walks,
+      same: JSON.stringify(values(one)) === JSON.stringify(values(two)),
+      one: values(one).slice(49, 53).concat(values(one).slice(-1)),
+      body: [...new Set(bodyTexts.map((t) => t.nodeValue))],
+    };
+  });
+  assert.deepEqual(r, {
+    burstWalks: 1,
+    bodyWalks: 1,
+    same: true,
+    one: ['Alt in der App ', 'Version 1.0.0 ', 'auf diesem PC', 'Nur in der App ', 'Nur in der App '],
+    body: [' in der App'],
+  });
+  await close();
+});
+
+test('text that is data keeps its text: form fields, options, JSON data blocks, style sheets', async () => {
+  const data = '{"hint":"Die Mac-App kommt. Bald.","v":"Version 1.0","s":"in deinem Browser"}';
+  const PAGE2 = html(`
+    <form id="form">
+      <textarea name="note">Gespeichert in deinem Browser</textarea>
+      <select name="ver"><option>Version 1.0</option><option value="b">Nur im Browser</option></select>
+    </form>
+    <script type="application/json" id="data">${data}</script>
+    <style>.Mac-App-Hinweis{display:none}.frei{color:red}</style>
+    <p class="Mac-App-Hinweis" id="hidden">versteckt</p>
+    <p id="visible">Gespeichert in deinem Browser</p>`);
+  const { page, close } = await openPage({ '/index.html': PAGE2 });
+  const r = await page.evaluate(async () => {
+    const form = document.getElementById('form');
+    const [ta] = form.getElementsByTagName('textarea');
+    const sel = form.querySelector('select');
+    // The same kinds of text, added later.
+    ta.appendChild(document.createTextNode(' im Browser'));
+    const ta2 = Object.assign(document.createElement('textarea'), { name: 'later', textContent: 'Version 1.0 im Browser' });
+    form.appendChild(ta2);
+    sel.add(new Option('Version 1.0.1'));
+    const opt = document.createElement('option');
+    sel.add(opt);
+    opt.appendChild(document.createElement('span')).textContent = 'im Browser';
+    const json = Object.assign(document.createElement('script'), { type: 'application/json', textContent: '["in diesem Browser"]' });
+    document.body.appendChild(json);
+    const later = document.body.appendChild(Object.assign(document.createElement('p'), { textContent: 'Version 1.0 im Browser' }));
+    await new Promise((ok) => setTimeout(ok, 0));
+    return {
+      form: [...new FormData(form)],
+      options: [...sel.options].map((o) => o.text),
+      data: document.getElementById('data').textContent,
+      json: json.textContent,
+      hidden: getComputedStyle(document.getElementById('hidden')).display,
+      visible: [document.getElementById('visible').textContent, later.textContent],
+    };
+  });
+  assert.deepEqual(r, {
+    form: [['note', 'Gespeichert in deinem Browser im Browser'], ['ver', 'Version 1.0'], ['later', 'Version 1.0 im Browser']],
+    options: ['Version 1.0', 'Nur im Browser', 'Version 1.0.1', 'im Browser'],
+    data,
+    json: '["in diesem Browser"]',
+    hidden: 'none',
+    visible: ['Gespeichert auf diesem PC', 'Version 1.0.0 in der App'],
+  });
+  await close();
+});

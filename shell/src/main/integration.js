@@ -67,10 +67,24 @@
     }
   }, true);
 
-  function toResponse(r) {
-    const s = atob(r.body);
+  // The engine's own Base64 decoder takes a large body many times faster
+  // than atob and a byte loop. Whatever it refuses, or an engine without it,
+  // takes the old way, so invalid Base64 fails exactly as it always did.
+  const fromBase64 = typeof Uint8Array.fromBase64 === 'function' ? Uint8Array.fromBase64 : null;
+  function decodeBody(b64) {
+    if (fromBase64) {
+      try {
+        return fromBase64.call(Uint8Array, b64);
+      } catch (e) { /* atob below gives the error */ }
+    }
+    const s = atob(b64);
     const bytes = new Uint8Array(s.length);
     for (let i = 0; i < s.length; i++) bytes[i] = s.charCodeAt(i);
+    return bytes;
+  }
+
+  function toResponse(r) {
+    const bytes = decodeBody(r.body);
     const st = r.status;
     const noBody = st === 204 || st === 205 || st === 304;
     return new Response(noBody ? null : bytes, { status: st, statusText: '', headers: r.headers });
@@ -130,33 +144,112 @@
     '@keyframes bxhideB{0%,74.9%{opacity:1}75%,100%{opacity:0}}' +
     '@keyframes bxshowB{0%,74.9%{opacity:0}75%,100%{opacity:1}}';
 
+  // Rule 4, " Die Mac-App [^.]*\." with flag g, without its backtracking:
+  // each match runs to the first full stop after it, and once no full stop
+  // follows, no later " Die Mac-App " can match either.
+  function dropMacAppClauses(s) {
+    let out = '';
+    let kept = 0;
+    let at;
+    while ((at = s.indexOf(' Die Mac-App ', kept)) >= 0) {
+      const stop = s.indexOf('.', at + 13);
+      if (stop < 0) break;
+      out += s.slice(kept, at);
+      kept = stop + 1;
+    }
+    return kept ? out + s.slice(kept) : s;
+  }
+
+  // Rule 13, "\s*[^.!?\n]*Mac-App[^.!?\n]*[.!?]" with flag g, in one pass.
+  // The pattern's two leading parts both take blanks, so the engine tries
+  // every split of every run of blanks: seconds for a few thousand. What it
+  // removes: each stretch between sentence marks and line feeds that holds
+  // "Mac-App" and ends in a sentence mark; where a line feed comes just
+  // before that stretch, also that line feed and all white space before it,
+  // back to the end of the previous removal.
+  const SENTENCE_END = /[.!?\n]/g;
+  const WHITE = /\s/;
+  function dropMacAppSentences(s) {
+    let mac = s.indexOf('Mac-App');
+    if (mac < 0) return s;
+    let out = '';
+    let kept = 0;
+    for (let from = 0; ; ) {
+      SENTENCE_END.lastIndex = from;
+      const m = SENTENCE_END.exec(s);
+      if (!m) break;
+      const end = m.index;
+      if (mac < from) mac = s.indexOf('Mac-App', from);
+      if (mac < 0) break; // no further sentence can hold it
+      if (s[end] !== '\n' && mac + 7 <= end) {
+        let start = from;
+        if (s[from - 1] === '\n') while (start > kept && WHITE.test(s[start - 1])) start--;
+        out += s.slice(kept, start);
+        kept = end + 1;
+      }
+      from = end + 1;
+    }
+    return kept ? out + s.slice(kept) : s;
+  }
+
   // Texts of the web and Mac editions, rewritten for this program, in order.
   const TEXT_RULES = [
-    [/Version 1\.0(\.[01])?(?![.\d])/g, 'Version 1.0.0'],
-    [/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 Windows'],
-    [/Webversion[.:]\s*/g, ''],
-    [/ Die Mac-App [^.]*\./g, ''],
-    [/in (diesem|deinem) Browser/g, 'auf diesem PC'],
-    [/ im Browser/g, ' in der App'],
-    [/ \(Internet oder Browser blockiert die Anfrage\)/g, ' (bitte Internet pr\u00fcfen)'],
-    [/ und Chrome oder Safari nutzen/g, ''],
-    [/\u00b7 Windows \u00b7 macOS/g, '\u00b7 Windows'],
-    [/\u00b7 macOS \u00b7 Windows/g, '\u00b7 Windows'],
-    [/^(\s*)(Web|Browser|macOS) \u00b7 (\d+\.\d+(\.\d+)?)(\s*)$/, '$1Windows \u00b7 1.0.0$5'],
-    [/Browser-Version/g, 'Windows-Version'],
-    [/\s*[^.!?\n]*Mac-App[^.!?\n]*[.!?]/g, ''],
+    (s) => s.replace(/Version 1\.0(\.[01])?(?![.\d])/g, 'Version 1.0.0'),
+    (s) => s.replace(/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 Windows'),
+    (s) => s.replace(/Webversion[.:]\s*/g, ''),
+    dropMacAppClauses,
+    (s) => s.replace(/in (diesem|deinem) Browser/g, 'auf diesem PC'),
+    (s) => s.replace(/ im Browser/g, ' in der App'),
+    (s) => s.replace(/ \(Internet oder Browser blockiert die Anfrage\)/g, ' (bitte Internet pr\u00fcfen)'),
+    (s) => s.replace(/ und Chrome oder Safari nutzen/g, ''),
+    (s) => s.replace(/\u00b7 Windows \u00b7 macOS/g, '\u00b7 Windows'),
+    (s) => s.replace(/\u00b7 macOS \u00b7 Windows/g, '\u00b7 Windows'),
+    (s) => s.replace(/^(\s*)(Web|Browser|macOS) \u00b7 (\d+\.\d+(\.\d+)?)(\s*)$/, '$1Windows \u00b7 1.0.0$5'),
+    (s) => s.replace(/Browser-Version/g, 'Windows-Version'),
+    dropMacAppSentences,
   ];
 
+  // Their text is data rather than something the page shows: the value a
+  // form field submits, a script's source or JSON data, a style sheet.
+  const KEEP_TEXT = new Set(['textarea', 'option', 'script', 'style']);
+  const KEEP_SELECTOR = 'textarea,option,script,style';
+  function textFilter(n) {
+    if (n.nodeType === 3) return 1; // FILTER_ACCEPT
+    return KEEP_TEXT.has(n.localName) ? 2 : 3; // FILTER_REJECT the subtree, or FILTER_SKIP
+  }
+
   function fix(n) {
-    const w = document.createTreeWalker(n, 4);
+    if (n.closest && n.closest(KEEP_SELECTOR)) return;
+    const w = document.createTreeWalker(n, 5, textFilter);
     let t;
     while ((t = w.nextNode())) {
       const v = t.nodeValue;
       let r = v;
-      for (let i = 0; i < TEXT_RULES.length; i++) r = r.replace(TEXT_RULES[i][0], TEXT_RULES[i][1]);
+      for (let i = 0; i < TEXT_RULES.length; i++) r = TEXT_RULES[i](r);
       // Unchanged nodes are not written, so nothing downstream sees a change.
       if (r !== v) t.nodeValue = r;
     }
+  }
+
+  // The roots to rewrite for one observer callback: each added element, and
+  // the parent of each added text node, each once however many nodes a burst
+  // added to it. An element whose parent is walked anyway is left out.
+  function addedRoots(records) {
+    const parents = new Set();
+    for (const rec of records) {
+      for (const n of rec.addedNodes) if (n.nodeType === 3 && n.parentNode) parents.add(n.parentNode);
+    }
+    const roots = new Set();
+    for (const rec of records) {
+      for (const n of rec.addedNodes) {
+        if (n.nodeType === 1) {
+          if (!parents.has(n.parentNode)) roots.add(n);
+        } else if (n.nodeType === 3 && n.parentNode) {
+          roots.add(n.parentNode);
+        }
+      }
+    }
+    return roots;
   }
 
   function important(el, props) {
@@ -254,12 +347,7 @@
 
     fix(document.body);
     new MutationObserver(function (records) {
-      for (const rec of records) {
-        for (const n of rec.addedNodes) {
-          if (n.nodeType === 1) fix(n);
-          else if (n.nodeType === 3 && n.parentNode) fix(n.parentNode);
-        }
-      }
+      addedRoots(records).forEach(fix);
     }).observe(document.body, { childList: true, subtree: true });
 
     chrome();
