@@ -90,7 +90,7 @@ describe('detail card', () => {
 
 describe('actions and undo', () => {
   test('"Erledigt", then undo within the time', async () => {
-    const { page, context } = await openPage(env, { clock: true });
+    const { page, context } = await openPage(env);
     await act(page, 'toggle');
     assert.equal(await text(page, '#toastText'), 'Nach „Erledigt“ verschoben');
     assert.equal(await toastShown(page), true);
@@ -106,7 +106,7 @@ describe('actions and undo', () => {
   });
 
   test('two changes: undo takes back only the second', async () => {
-    const { page, context } = await openPage(env, { clock: true });
+    const { page, context } = await openPage(env);
     await act(page, 'toggle'); // c1 done
     await page.clock.runFor(3000);
     await act(page, 'trash'); // c2 trash
@@ -119,7 +119,7 @@ describe('actions and undo', () => {
   });
 
   test('no undo once the notice has hidden itself', async () => {
-    const { page, context } = await openPage(env, { clock: true });
+    const { page, context } = await openPage(env);
     await act(page, 'trash');
     await page.clock.runFor(5000);
     assert.equal(await toastShown(page), false);
@@ -130,7 +130,7 @@ describe('actions and undo', () => {
   });
 
   test('done, trash, restore comes back open; undo puts it back into the trash', async () => {
-    const { page, context } = await openPage(env, { clock: true, storage: { 'orva-states': '{"c2":"done"}' } });
+    const { page, context } = await openPage(env, { storage: { 'orva-states': '{"c2":"done"}' } });
     await page.click('#filter [data-v="done"]');
     await page.click('#list .call[data-id="c2"]');
     await act(page, 'trash');
@@ -144,7 +144,7 @@ describe('actions and undo', () => {
   });
 
   test('reopen a done call', async () => {
-    const { page, context } = await openPage(env, { clock: true });
+    const { page, context } = await openPage(env);
     await page.click('#filter [data-v="done"]');
     await act(page, 'toggle');
     assert.equal(await text(page, '#toastText'), 'Wieder geöffnet');
@@ -153,7 +153,7 @@ describe('actions and undo', () => {
   });
 
   test('delete for good: counted nowhere; undo brings it back to the trash', async () => {
-    const { page, context } = await openPage(env, { clock: true, storage: { 'orva-states': '{"c1":"trash"}' } });
+    const { page, context } = await openPage(env, { storage: { 'orva-states': '{"c1":"trash"}' } });
     await page.click('#filter [data-v="trash"]');
     await act(page, 'purge');
     assert.equal(await text(page, '#toastText'), 'Endgültig gelöscht');
@@ -165,7 +165,7 @@ describe('actions and undo', () => {
   });
 
   test('empty the trash of three: one write, one notice, one undo for all', async () => {
-    const { page, context } = await openPage(env, { clock: true, storage: { 'orva-states': '{"c1":"trash","c2":"trash","c4":"trash"}' } });
+    const { page, context } = await openPage(env, { storage: { 'orva-states': '{"c1":"trash","c2":"trash","c4":"trash"}' } });
     await page.click('#filter [data-v="trash"]');
     await page.fill('#q', 'lühring'); // hidden calls are emptied too
     await page.evaluate(() => {
@@ -193,7 +193,7 @@ describe('copying and the status line', () => {
     ['absent', 'Nummer: 0441 0187342', []],
   ]) {
     test(`clipboard ${clipboard}`, async () => {
-      const { page, context } = await openPage(env, { clock: true, clipboard });
+      const { page, context } = await openPage(env, { clipboard });
       await act(page, 'copy');
       await page.waitForFunction((m) => document.getElementById('status').textContent === m, message);
       assert.deepEqual(await page.evaluate(() => window.copied), copied);
@@ -204,7 +204,7 @@ describe('copying and the status line', () => {
   }
 
   test('say twice: the default comes back 2,200 ms after the second', async () => {
-    const { page, context } = await openPage(env, { clock: true });
+    const { page, context } = await openPage(env);
     await page.evaluate(() => say('eins'));
     await page.clock.runFor(1500);
     await page.evaluate(() => say('zwei'));

@@ -97,11 +97,11 @@ describe('esc and ini', () => {
   test('cases', async () => {
     const { page, context } = await openPage(env);
     const got = await page.evaluate(() => ({
-      esc: [esc('a & b'), esc('<i x="1">'), esc("O'Neil"), esc(42), esc(null), esc('&amp;')],
+      esc: [esc('a & b'), esc('<i x="1">'), esc("O'Neil"), esc(42), esc(null), esc('&amp;'), esc({ toString: 0, a: '<' })],
       ini: [ini('Wiebke Harmsen'), ini('Kulturhaus Brinkweg'), ini('anton'), ini(''), ini('a  b'), ini(' b c'),
         ini('eins zwei drei'), ini('ä\tb c'), ini('😀 x')],
     }));
-    assert.deepEqual(got.esc, ['a &amp; b', '&lt;i x=&quot;1&quot;&gt;', "O'Neil", '42', 'null', '&amp;amp;']);
+    assert.deepEqual(got.esc, ['a &amp; b', '&lt;i x=&quot;1&quot;&gt;', "O'Neil", '42', '', '&amp;amp;', '{&quot;toString&quot;:0,&quot;a&quot;:&quot;&lt;&quot;}']);
     assert.deepEqual(got.ini, ['WH', 'KB', 'A', '', 'A', 'B', 'EZ', 'ÄC', '😀X']);
     await context.close();
   });

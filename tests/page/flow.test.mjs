@@ -13,7 +13,7 @@ const SAVED = 'Zugangsschlüssel gespeichert. Klicke auf „Verbinden“, um die
 
 describe('access key form', () => {
   test('save by Enter and by button, reject blanks, remove; never starts an attempt', async () => {
-    const { page, context, requests } = await openPage(env, { clock: true });
+    const { page, context, fetched } = await openPage(env);
     await page.click('#gear');
     assert.equal(await note(page), 'Noch kein Zugangsschlüssel gespeichert.');
     assert.equal(await page.isDisabled('#keyDel'), true);
@@ -37,7 +37,7 @@ describe('access key form', () => {
     await page.click('#keyDel');
     assert.equal(await key(page), null);
     assert.equal(await note(page), 'Zugangsschlüssel entfernt. Klicke auf „Verbinden“, um die Anzeige zu aktualisieren.');
-    assert.equal(requests.length, 0);
+    assert.equal(await fetched(), 0);
     await context.close();
   });
 
@@ -68,12 +68,12 @@ describe('the whole flow', () => {
       seen.push(JSON.parse(call.body).key);
       return { body: { ok: true, calls: [rec('h1', { name: 'Hanna Oltmanns' }), rec('h2', { name: 'Jens Wübbe', start: 1 })] } };
     };
-    const { page, context, requests } = await openPage(env, { clock: true, api });
+    const { page, context, fetched } = await openPage(env, { api });
     assert.deepEqual(await rowIds(page), ['c1', 'c2', 'c3']);
     await page.click('#gear');
     await page.fill('#keyInput', 'mein-schlüssel');
     await page.click('#keyForm button[type="submit"]');
-    assert.equal(requests.length, 0);
+    assert.equal(await fetched(), 0);
     await page.click('#connBtn');
     await page.waitForFunction(() => document.getElementById('srcLabel').textContent === 'Live');
     assert.deepEqual(seen, ['mein-schlüssel']);

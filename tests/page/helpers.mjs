@@ -24,7 +24,12 @@ export async function startEnv() {
 
 // Runs before the page's own script: seeds local storage once per context
 // (not again on reload), can make storage throw, and can replace the clipboard.
+// Counts the page's fetch calls as they are made (window.fetched), so that a
+// test can tell that no request was started without waiting for one.
 function prepare({ seed, brokenStorage, clipboard }) {
+  const realFetch = window.fetch;
+  window.fetched = 0;
+  window.fetch = function (...args) { window.fetched++; return realFetch.apply(this, args); };
   if (brokenStorage) {
     const fail = () => { throw new DOMException('denied', 'SecurityError'); };
     for (const m of ['getItem', 'setItem', 'removeItem', 'clear', 'key']) Storage.prototype[m] = fail;
@@ -55,8 +60,11 @@ function prepare({ seed, brokenStorage, clipboard }) {
 //   api: async (call) => reply for the calls endpoint, where call is
 //        { method, headers, body }; a reply is { status, body, contentType }
 //        or 'abort'. Without it, requests to the endpoint fail like a dead network.
-//   clock: install Playwright's clock at T0 (paused; drive it with page.clock)
 //   viewport, reducedMotion
+// The page always runs on Playwright's clock, paused at T0: drive it with page.clock.
+// Returns { page, context, requests, errors, requestsReach(n), fetched() }:
+// requestsReach resolves once n requests have reached the endpoint; fetched
+// gives the number of fetch calls the page has made.
 export async function openPage(env, opts = {}) {
   const context = await env.browser.newContext({
     viewport: opts.viewport || { width: 1440, height: 900 },
@@ -68,10 +76,16 @@ export async function openPage(env, opts = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
   const requests = [];
+  const waiting = [];
+  const requestsReach = (n) => new Promise((ok) => { waiting.push({ n, ok }); settle(); });
+  function settle() {
+    for (const w of waiting.filter((x) => requests.length >= x.n)) { waiting.splice(waiting.indexOf(w), 1); w.ok(); }
+  }
   await page.route(CALLS_API, async (route) => {
     const req = route.request();
     const call = { method: req.method(), headers: await req.allHeaders(), body: req.postData() };
     requests.push(call);
+    settle();
     const reply = opts.api ? await opts.api(call, requests.length) : 'abort';
     if (reply === 'abort') return route.abort('internetdisconnected');
     await route.fulfill({
@@ -84,13 +98,12 @@ export async function openPage(env, opts = {}) {
   const seed = { ...(opts.storage || {}) };
   if (opts.key !== undefined) seed['orva-key'] = opts.key;
   await page.addInitScript(prepare, { seed, brokenStorage: !!opts.brokenStorage, clipboard: opts.clipboard });
-  if (opts.clock) {
-    // The installed clock runs until paused; start early so pausing at T0 is never in the past.
-    await page.clock.install({ time: T0 - 60000 });
-    await page.clock.pauseAt(T0);
-  }
+  // The installed clock runs until paused; start early so pausing at T0 is never in the past.
+  await page.clock.install({ time: T0 - 60000 });
+  await page.clock.pauseAt(T0);
   await page.goto(env.url);
-  return { page, context, requests, errors };
+  const fetched = () => page.evaluate(() => window.fetched);
+  return { page, context, requests, errors, requestsReach, fetched };
 }
 
 // Ids of the list rows in order.

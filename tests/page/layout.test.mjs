@@ -86,6 +86,19 @@ describe('look', () => {
     assert.deepEqual(await style(page, '#lastSync', ls), ['normal', '400']);
   });
 
+  test('small text in the transcript box is 10 px; disabled buttons look disabled', async () => {
+    await page.evaluate(() => { calls[0].tr = []; render(); });
+    assert.deepEqual(await style(page, '#detail .tr .small', ['fontSize', 'color']), ['10px', 'rgb(161, 161, 166)']);
+    assert.deepEqual(await style(page, '#detail .tr', ['fontSize']), ['13px'], 'the rule is the small text\'s own');
+    const look = ['opacity', 'cursor'];
+    assert.deepEqual(await style(page, '#keyDel', look), ['0.4', 'default'], 'no key stored: "Entfernen" is disabled');
+    assert.deepEqual(await style(page, '#keyForm [type="submit"]', look), ['1', 'pointer']);
+    await page.evaluate(() => { calls[0].nummer = ''; render(); });
+    for (const sel of ['#detail .btns3 > :nth-child(1)', '#detail [data-act="copy"]']) {
+      assert.deepEqual(await style(page, sel, look), ['0.4', 'default'], sel);
+    }
+  });
+
   test('the gear stays highlighted while the panel is open', async () => {
     await page.mouse.move(5, 890);
     assert.deepEqual(await style(page, '#gear', ['color', 'borderTopColor']), ['rgb(255, 255, 255)', 'rgba(139, 92, 246, 0.5)']);
@@ -144,9 +157,19 @@ describe('narrow windows', () => {
 });
 
 describe('sparks', () => {
-  const sparks = (page) => page.$$eval('.spark', (s) => s.map((e) => [e.parentElement === document.body, e.style.left, e.style.top]));
+  // Position (lengths as numbers: the engine keeps about six significant
+  // digits), and the flight of each particle: duration and distance.
+  const sparks = (page) => page.$$eval('.spark', (s) => s.map((e) => {
+    const a = e.getAnimations()[0];
+    const end = a ? new DOMMatrix(a.effect.getKeyframes().at(-1).transform) : null;
+    return {
+      inBody: e.parentElement === document.body, left: parseFloat(e.style.left), top: parseFloat(e.style.top),
+      ms: a ? a.effect.getTiming().duration : 0, dist: end ? Math.hypot(end.e, end.f) : 0,
+    };
+  }));
+  const near = (a, b) => Math.abs(a - b) < 0.01;
 
-  test('a primary button sparks from its centre; other buttons do not', async () => {
+  test('a primary button sparks from its centre; other buttons do not; each particle goes when its flight ends', async () => {
     const { page, context } = await openPage(env);
     await page.click('[data-act="copy"]');
     await page.click('.btn.danger');
@@ -156,8 +179,15 @@ describe('sparks', () => {
     await page.mouse.click(box[2] + 3, box[3] + 3); // near the corner
     const s = await sparks(page);
     assert.equal(s.length, 16);
-    for (const [inBody, left, top] of s) assert.deepEqual([inBody, left, top], [true, `${box[0]}px`, `${box[1]}px`]);
-    await page.waitForFunction(() => document.querySelectorAll('.spark').length === 0, null, { timeout: 3000 });
+    for (const p of s) {
+      assert.ok(p.inBody && near(p.left, box[0]) && near(p.top, box[1]), JSON.stringify({ p, box }));
+      assert.ok(p.ms >= 550 && p.ms < 900, `duration ${p.ms}`);
+      assert.ok(p.dist >= 24 - 0.01 && p.dist < 68 + 0.01, `distance ${p.dist}`);
+    }
+    // The animations run on the compositor's clock, not the page's: end them
+    // rather than wait for them.
+    await page.evaluate(() => document.getAnimations().forEach((a) => a.finish()));
+    await page.waitForFunction(() => document.querySelectorAll('.spark').length === 0);
     await context.close();
   });
 

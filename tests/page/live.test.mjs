@@ -33,7 +33,7 @@ const SAMPLES = ['c1', 'c2', 'c3'];
 // Opens the page with a stored key and a fixed reply; returns once an attempt
 // started by the test itself has ended (the start attempt gets the same reply).
 async function attempt(reply, opts = {}) {
-  const o = await openPage(env, { clock: true, key: 'k1', api: async () => reply, ...opts });
+  const o = await openPage(env, { key: 'k1', api: async () => reply, ...opts });
   await o.page.waitForFunction(() => document.readyState === 'complete');
   await o.page.evaluate(() => loadLive());
   return o;
@@ -42,12 +42,12 @@ async function attempt(reply, opts = {}) {
 describe('no key', () => {
   for (const [name, opts] of [['nothing stored', {}], ['empty key', { key: '' }], ['storage unreadable', { brokenStorage: true }]]) {
     test(name, async () => {
-      const { page, context, requests } = await openPage(env, { clock: true, ...opts });
+      const { page, context, fetched } = await openPage(env, opts);
       assert.deepEqual(await labels(page), { ...INITIAL, title: NO_KEY, elText: NO_KEY, sync: 'Abgerufen 09:05' }, 'set at once, in the start step');
       await page.clock.runFor(60000);
       await page.click('#gear');
       await page.click('#connBtn');
-      assert.equal(requests.length, 0);
+      assert.equal(await fetched(), 0);
       assert.deepEqual(await rowIds(page), SAMPLES);
       await context.close();
     });
@@ -56,9 +56,10 @@ describe('no key', () => {
 
 describe('the request', () => {
   test('POST, JSON content type only, body with the key, no cookies', async () => {
-    const o = await openPage(env, { clock: true, key: 'schlüssel "1"', api: async () => ({ body: { ok: true, calls: [] } }) });
+    const o = await openPage(env, { key: 'schlüssel "1"', api: async () => ({ body: { ok: true, calls: [] } }) });
     await o.context.addCookies([{ name: 'sid', value: 'geheim', url: 'https://hafenlager.bramlin-studios-nord.example/', sameSite: 'None', secure: true }]);
     await o.page.evaluate(() => loadLive());
+    await o.requestsReach(2);
     assert.equal(o.requests.length, 2);
     for (const r of o.requests) {
       assert.equal(r.method, 'POST');
@@ -188,22 +189,23 @@ describe('polling and overlapping attempts', () => {
       pending: () => waiting.length,
     };
   }
-  // Requests arrive over the wire, not on the page's clock: poll briefly for them.
+  // Requests arrive over the wire, after the page has made them: wait for the
+  // n-th, then check that the page has made no more than n.
   async function requestsReach(o, n) {
-    for (let i = 0; i < 300 && o.requests.length < n; i++) await new Promise((ok) => setTimeout(ok, 10));
-    assert.equal(o.requests.length, n);
+    await o.requestsReach(n);
+    assert.equal(await o.fetched(), n);
   }
 
   test('the second attempt starts 60,000 ms after the first has finished, then every minute', async () => {
     const g = gate();
-    const o = await openPage(env, { clock: true, key: 'k1', api: g.api });
+    const o = await openPage(env, { key: 'k1', api: g.api });
     await requestsReach(o, 1);
     await o.page.clock.runFor(120000); // the first attempt is still waiting: no timer yet
-    assert.equal(o.requests.length, 1);
+    assert.equal(await o.fetched(), 1);
     g.release(0, { body: { ok: true, calls: [rec('x1')] } });
     await o.page.waitForFunction(() => document.getElementById('liveText').textContent === 'Live');
     await o.page.clock.runFor(59999);
-    assert.equal(o.requests.length, 1);
+    assert.equal(await o.fetched(), 1);
     await o.page.clock.runFor(1);
     await requestsReach(o, 2);
     await o.page.clock.runFor(60000); // the second is still open; the ticks go on regardless
@@ -212,7 +214,7 @@ describe('polling and overlapping attempts', () => {
   });
 
   test('with ok true but no calls the polling still starts', async () => {
-    const o = await openPage(env, { clock: true, key: 'k1', api: async () => ({ body: { ok: true } }) });
+    const o = await openPage(env, { key: 'k1', api: async () => ({ body: { ok: true } }) });
     await requestsReach(o, 1);
     await o.page.clock.runFor(60000);
     await requestsReach(o, 2);
@@ -222,7 +224,7 @@ describe('polling and overlapping attempts', () => {
 
   test('the attempt that finishes last decides', async () => {
     const g = gate();
-    const o = await openPage(env, { clock: true, key: 'k1', api: g.api });
+    const o = await openPage(env, { key: 'k1', api: g.api });
     await requestsReach(o, 1);
     await o.page.click('#gear');
     await o.page.click('#connBtn');
@@ -239,7 +241,7 @@ describe('polling and overlapping attempts', () => {
 
   test('success, then a failure: the live calls stay, labelled as sample data', async () => {
     let n = 0;
-    const o = await openPage(env, { clock: true, key: 'k1', api: async () => (++n === 1 ? { body: { ok: true, calls: [rec('x1')] } } : 'abort') });
+    const o = await openPage(env, { key: 'k1', api: async () => (++n === 1 ? { body: { ok: true, calls: [rec('x1')] } } : 'abort') });
     await o.page.waitForFunction(() => document.getElementById('liveText').textContent === 'Live');
     await o.page.evaluate(() => loadLive());
     assert.deepEqual(await labels(o.page), { ...offline, elText: OFFLINE });
@@ -249,7 +251,7 @@ describe('polling and overlapping attempts', () => {
 
   test('a fetch between a change and its undo does not disturb the undo', async () => {
     let n = 0;
-    const o = await openPage(env, { clock: true, key: 'k1', api: async () => ({ body: { ok: true, calls: ++n === 1 ? [rec('x1')] : [rec('x2'), rec('x1')] } }) });
+    const o = await openPage(env, { key: 'k1', api: async () => ({ body: { ok: true, calls: ++n === 1 ? [rec('x1')] : [rec('x2'), rec('x1')] } }) });
     await o.page.waitForFunction(() => document.querySelector('#list .call')?.dataset.id === 'x1');
     await o.page.click('#detail [data-act="toggle"]');
     await o.page.evaluate(() => loadLive());
@@ -261,9 +263,9 @@ describe('polling and overlapping attempts', () => {
   });
 
   test('a key stored while the page is open counts from the next tick', async () => {
-    const o = await openPage(env, { clock: true, api: async () => ({ body: { ok: true, calls: [] } }) });
+    const o = await openPage(env, { api: async () => ({ body: { ok: true, calls: [] } }) });
     await o.page.evaluate(() => localStorage.setItem('orva-key', 'spät'));
-    assert.equal(o.requests.length, 0);
+    assert.equal(await o.fetched(), 0);
     await o.page.clock.runFor(60000);
     await requestsReach(o, 1);
     await o.context.close();
