@@ -32,22 +32,25 @@ const TEXTS = [
 
 // Time until the observer has rewritten a text that the page puts in a new
 // paragraph: the microtask queued after the change runs after the observer's.
-// Repeated REPS times in one go and averaged, as the engine's clock is coarse.
-const timeText = (make, reps) => `
+// The engine's clock counts whole milliseconds, so the text goes in again
+// and again for at least 200 ms, and the figure is the time per text.
+const timeText = (make) => `
   const done = arguments[arguments.length - 1];
   const text = (${make});
   (async () => {
     let out = 0;
+    let reps = 0;
     const t0 = performance.now();
-    for (let i = 0; i < ${reps}; i++) {
+    do {
       const p = document.createElement('p');
       p.textContent = text;
       document.body.appendChild(p);
       await new Promise(queueMicrotask);
       out = p.textContent.length;
       p.remove();
-    }
-    done({ ms: (performance.now() - t0) / ${reps}, length: text.length, out });
+      reps++;
+    } while (performance.now() - t0 < 200);
+    done({ ms: (performance.now() - t0) / reps, length: text.length, out });
   })();`;
 
 // [name, set-up, change]: the set-up runs untimed, the change is timed until
@@ -82,7 +85,7 @@ const timeBurst = ([, setup, change, undo]) => `
   });`;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (ms) => (ms < 10 ? ms.toFixed(2) : ms.toFixed(0));
+const fmt = (ms) => (ms < 1 ? ms.toFixed(3) : ms < 10 ? ms.toFixed(2) : ms.toFixed(0));
 
 async function series(session, script) {
   const list = [];
@@ -97,10 +100,9 @@ try {
   await waitForInbox(session);
   console.log(`engine: ${await session.run('return navigator.userAgent')}; medians over ${RUNS} runs`);
   for (const [name, make] of TEXTS) {
-    const probe = await session.runAsync(timeText(make, 1));
-    const reps = Math.max(1, Math.min(50, Math.floor(200 / Math.max(probe.ms, 1))));
-    const hostile = await series(session, timeText(make, reps));
-    const plain = await series(session, timeText(`(${ORDINARY})(${probe.length})`, 50));
+    const probe = await session.runAsync(timeText(make));
+    const hostile = await series(session, timeText(make));
+    const plain = await series(session, timeText(`(${ORDINARY})(${probe.length})`));
     const ratio = hostile / Math.max(plain, 0.01);
     console.log(`${name} (${probe.length} characters, ${probe.out} left): ${fmt(hostile)} ms; ordinary sentences: ${fmt(plain)} ms; ratio ${ratio.toFixed(2)} [target <= 2: ${ratio <= 2 ? 'met' : 'MISSED'}]`);
   }

@@ -213,16 +213,22 @@
   // form field submits, a script's source or JSON data, a style sheet.
   const KEEP_TEXT = new Set(['textarea', 'option', 'script', 'style']);
   const KEEP_SELECTOR = 'textarea,option,script,style';
-  function textFilter(n) {
-    if (n.nodeType === 3) return 1; // FILTER_ACCEPT
-    return KEEP_TEXT.has(n.localName) ? 2 : 3; // FILTER_REJECT the subtree, or FILTER_SKIP
-  }
 
   function fix(n) {
     if (n.closest && n.closest(KEEP_SELECTOR)) return;
-    const w = document.createTreeWalker(n, 5, textFilter);
+    // Elements and text; a filter function would cost a call per node.
+    const w = document.createTreeWalker(n, 5);
     let t;
     while ((t = w.nextNode())) {
+      if (t.nodeType !== 3) {
+        if (KEEP_TEXT.has(t.localName)) {
+          // Go on after the element's last descendant.
+          let last = t;
+          while (last.lastChild) last = last.lastChild;
+          w.currentNode = last;
+        }
+        continue;
+      }
       const v = t.nodeValue;
       let r = v;
       for (let i = 0; i < TEXT_RULES.length; i++) r = TEXT_RULES[i](r);
