@@ -71,7 +71,9 @@ export async function startDesktop() {
   const wm = spawn('openbox', [], { env, stdio: 'ignore' });
   // The window manager is ready once it names itself on the root window.
   await waitFor(() => {
-    try { return execFileSync('wmctrl', ['-m'], { env, encoding: 'utf8' }).includes('Openbox'); } catch { return false; }
+    try {
+      return execFileSync('wmctrl', ['-m'], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('Openbox');
+    } catch { return false; }
   }, { what: 'the window manager' });
   return {
     home, display, env,
