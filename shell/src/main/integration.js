@@ -167,27 +167,37 @@
   // "Mac-App" and ends in a sentence mark; where a line feed comes just
   // before that stretch, also that line feed and all white space before it,
   // back to the end of the previous removal.
-  const SENTENCE_END = /[.!?\n]/g;
+  const MARK = /[.!?\n]/g;
   const WHITE = /\s/;
+  function isMark(c) {
+    return c === 46 || c === 33 || c === 63 || c === 10; // . ! ? \n
+  }
+  function isWhite(c) {
+    // Blanks and visible ASCII answered at once; the engine's \s decides the rest.
+    return c === 32 || ((c < 33 || c > 126) && WHITE.test(String.fromCharCode(c)));
+  }
   function dropMacAppSentences(s) {
     let mac = s.indexOf('Mac-App');
     if (mac < 0) return s;
     let out = '';
-    let kept = 0;
-    for (let from = 0; ; ) {
-      SENTENCE_END.lastIndex = from;
-      const m = SENTENCE_END.exec(s);
-      if (!m) break;
+    let kept = 0; // end of the last removal
+    let from = 0; // just after the last stretch looked at
+    while (mac >= 0) {
+      let begin = mac;
+      while (begin > from && !isMark(s.charCodeAt(begin - 1))) begin--;
+      MARK.lastIndex = mac + 7;
+      const m = MARK.exec(s);
+      if (!m) break; // no sentence mark follows: nothing further is removed
       const end = m.index;
-      if (mac < from) mac = s.indexOf('Mac-App', from);
-      if (mac < 0) break; // no further sentence can hold it
-      if (s[end] !== '\n' && mac + 7 <= end) {
-        let start = from;
-        if (s[from - 1] === '\n') while (start > kept && WHITE.test(s[start - 1])) start--;
+      if (s.charCodeAt(end) !== 10) {
+        // Only a line feed before the stretch lets white space before it go too.
+        let start = begin;
+        while (start > kept && isWhite(s.charCodeAt(start - 1))) start--;
         out += s.slice(kept, start);
         kept = end + 1;
       }
       from = end + 1;
+      mac = s.indexOf('Mac-App', from);
     }
     return kept ? out + s.slice(kept) : s;
   }
