@@ -1,28 +1,22 @@
 // The bridge against hostile pages, frames and messages, in the real window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, startSession, waitForInbox, waitFor } from './harness.mjs';
-import { startService, startLocalhostPage } from './stand-in.mjs';
+import { waitForInbox, waitFor } from './harness.mjs';
+import { openInbox, startLocalhostPage } from './stand-in.mjs';
 
 const SERVICE = 'https://localhost:47391';
 const INBOX = 'orvane://app.localhost/orvane-voice-assistant/index.html';
 const KEY_REFUSED = 'invocation refused: missing or wrong bridge key';
 
-let desktop, service, session;
+let desktop, service, session, inbox;
 before(async () => {
-  desktop = await startDesktop();
-  service = await startService({
+  inbox = await openInbox({
     '/api/echo': (req, body) => ({ headers: { 'content-type': 'text/plain; charset=utf-8' }, body }),
     '/api/silent': () => 'silent',
   });
-  session = await startSession(desktop);
-  await waitForInbox(session);
+  ({ desktop, service, session } = inbox);
 });
-after(async () => {
-  await session.close();
-  await service.close();
-  await desktop.stop();
-});
+after(() => inbox.close());
 
 // Runs `body` (an async function's body) in the page and gives its value or error text.
 const inPage = (body) => session.runAsync(

@@ -3,27 +3,21 @@
 // inbox page's desktop form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, startSession, waitForInbox, waitFor, screenshot } from './harness.mjs';
-import { startService, startLocalhostPage } from './stand-in.mjs';
+import { waitForInbox, waitFor, screenshot } from './harness.mjs';
+import { openInbox, startLocalhostPage } from './stand-in.mjs';
 
 const MAKER_SITE = 'https://www.bramlin-studios-nord.example/';
 const PROVIDER_PAGE = 'https://elevenlabs.io/app/conversational-ai/phone-numbers';
 
-let desktop, service, session;
+let desktop, service, session, inbox;
 before(async () => {
-  desktop = await startDesktop();
-  service = await startService({
+  inbox = await openInbox({
     '/api/ping': (req) => ({ headers: { 'content-type': 'application/json', 'x-served': 'stand-in' },
       body: JSON.stringify({ pong: true, method: req.method }) }),
   });
-  session = await startSession(desktop);
-  await waitForInbox(session);
+  ({ desktop, service, session } = inbox);
 });
-after(async () => {
-  await session.close();
-  await service.close();
-  await desktop.stop();
-});
+after(() => inbox.close());
 
 const invoke = (command, args) => session.runAsync(
   `const done = arguments[arguments.length - 1];

@@ -1,16 +1,15 @@
 // Many relayed replies in a row, small and large: the program stays up and answers.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, startSession, waitForInbox, waitFor } from './harness.mjs';
-import { startService } from './stand-in.mjs';
+import { waitFor } from './harness.mjs';
+import { openInbox } from './stand-in.mjs';
 
 const SIZES = { small: 1024, mib: 2 ** 20, large: 64 * 2 ** 20 };
 const bodies = Object.fromEntries(Object.entries(SIZES).map(([k, n]) => [n, Buffer.alloc(n, 0x61 + k.length)]));
 
-let desktop, service, session;
+let desktop, service, session, inbox;
 before(async () => {
-  desktop = await startDesktop();
-  service = await startService({
+  inbox = await openInbox({
     '/api/bytes': (req) => ({ headers: { 'content-type': 'application/octet-stream' },
       body: bodies[new URL(req.url, 'https://x').searchParams.get('n')] }),
     // Answers slowly, a little at a time (so within the stall bound), for 12 s.
@@ -24,14 +23,9 @@ before(async () => {
       return 'silent';
     },
   });
-  session = await startSession(desktop);
-  await waitForInbox(session);
+  ({ desktop, service, session } = inbox);
 });
-after(async () => {
-  await session.close();
-  await service.close();
-  await desktop.stop();
-});
+after(() => inbox.close());
 
 test('3,000 small replies, 200 of 1 MiB and 3 of 64 MiB: the program is still running and answers', async () => {
   // The loop runs in the page; the test only watches its progress.

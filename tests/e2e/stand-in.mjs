@@ -3,7 +3,7 @@
 import { createServer } from 'node:https';
 import { createServer as createHttpServer } from 'node:http';
 import { readFileSync } from 'node:fs';
-import { TLS, SERVICE_PORT } from './harness.mjs';
+import { TLS, SERVICE_PORT, startDesktop, startSession, waitForInbox } from './harness.mjs';
 
 const PAGE_ORIGIN = 'orvane://app.localhost';
 
@@ -47,5 +47,18 @@ export async function startLocalhostPage(html, { redirect } = {}) {
   return {
     url: `http://localhost:${server.address().port}/page.html`,
     close: () => new Promise((ok) => { server.close(ok); server.closeAllConnections(); }),
+  };
+}
+
+// The program showing the inbox, with the stand-in service answering `routes`:
+// where most window tests start.
+export async function openInbox(routes) {
+  const desktop = await startDesktop();
+  const service = await startService(routes);
+  const session = await startSession(desktop);
+  await waitForInbox(session);
+  return {
+    desktop, service, session,
+    async close() { await session.close(); await service.close(); await desktop.stop(); },
   };
 }

@@ -1,17 +1,11 @@
 #include "address.hpp"
 
+#include "ascii.hpp"
+
 #include <algorithm>
 
 namespace orvane {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -30,7 +24,7 @@ bool is_host_char(char c) {
 }
 
 bool is_ipv6_char(char c) {
-    return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f') || c == ':' || c == '.';
+    return is_digit(c) || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f') || c == ':' || c == '.';
 }
 
 // The host part of an authority ("user:pw@host:port"); nothing when a
@@ -53,7 +47,7 @@ std::optional<std::string> host_of(std::string_view authority, bool special) {
     }
     if (!special) return std::string(host);
     if (host.front() != '[' && !std::all_of(host.begin(), host.end(), is_host_char)) return std::nullopt;
-    return lowered(host);
+    return ascii_lowered(host);
 }
 
 }  // namespace
@@ -68,7 +62,7 @@ std::optional<ParsedUrl> read_address(std::string_view address) {
     if (!scheme_ok) return std::nullopt;
 
     ParsedUrl url;
-    url.scheme = lowered(scheme_text);
+    url.scheme = ascii_lowered(scheme_text);
     url.serialized = std::string(address);
     const bool special = is_special(url.scheme);
     std::string_view rest = address.substr(colon + 1);

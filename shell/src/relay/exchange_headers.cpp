@@ -1,18 +1,12 @@
 #include "exchange_headers.hpp"
 
+#include "ascii.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace orvane {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
 
 bool is_token_char(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -46,7 +40,7 @@ std::string quoted_line(const std::string& name, const std::string& value) {
 
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 bool is_token(std::string_view text) {
@@ -73,7 +67,7 @@ HeaderList filter_page_headers(const std::optional<HeaderMap>& headers) {
     if (!headers) return out;
     for (const auto& [name, value] : *headers) {
         // The client writes Host and Content-Length itself from the address and body.
-        const std::string key = lowered(name);
+        const std::string key = ascii_lowered(name);
         if (key == "host" || key == "content-length") continue;
         out.emplace_back(name, value);
     }
@@ -104,7 +98,7 @@ HeaderMap result_headers(const HeaderList& response_fields) {
     HeaderMap out;
     std::vector<std::string> seen;
     for (const auto& [name, value] : response_fields) {
-        std::string key = lowered(name);
+        std::string key = ascii_lowered(name);
         // Only the first line of a name counts, even when its value is unusable.
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         seen.push_back(key);
