@@ -2,7 +2,7 @@
 // foot and how the selection moves.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startEnv, openPage, rowIds, selectedIds, counters, text } from './helpers.mjs';
+import { startEnv, openPage, rowIds, selectedIds, counters, text, rec, T0 } from './helpers.mjs';
 
 let env;
 before(async () => { env = await startEnv(); });
@@ -141,6 +141,49 @@ describe('order and identity of odd lists', () => {
     await page.click('#list .call:nth-child(2)');
     assert.deepEqual(await selectedIds(page), ['x', 'x']);
     assert.equal(await text(page, '#detail h2'), 'Erste');
+    await context.close();
+  });
+});
+
+describe('long lists', () => {
+  const live = (calls) => openPage(env, { key: 'k1', api: async () => ({ body: { ok: true, calls } }) })
+    .then(async (o) => { await o.page.waitForFunction(() => document.getElementById('srcLabel').textContent === 'Live'); return o; });
+
+  test('10,000 calls: every one a row, and a click deep in the list selects that call', async () => {
+    const n = 10000;
+    const { page, context, errors } = await live(Array.from({ length: n }, (_, i) => rec(`l${i}`, { start: T0 - i * 1000, name: `Anrufer ${i}` })));
+    assert.equal(await page.$$eval('#list .call', (rows) => rows.length), n);
+    for (const i of [7777, 50, 9999]) {
+      await page.locator('#list .call').nth(i).click();
+      assert.deepEqual(await selectedIds(page), [`l${i}`]);
+      assert.equal(await text(page, '#detail h2'), `Anrufer ${i}`);
+    }
+    await page.fill('#q', 'anrufer 99');
+    assert.deepEqual((await rowIds(page)).slice(0, 3), ['l99', 'l990', 'l991']);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a redraw keeps the rows in view where they were', async () => {
+    // Short or no concerns: these rows are lower than the height guessed for rows not yet drawn.
+    const { page, context } = await live(Array.from({ length: 600 }, (_, i) => rec(`s${i}`, { start: T0 - i * 1000, anliegen: i % 3 ? 'kurz' : '' })));
+    // Scroll down as a user would, each part drawn before the next.
+    for (let i = 0; i <= 540; i += 20) {
+      await page.evaluate((i) => document.querySelectorAll('#list .call')[i].scrollIntoView({ block: 'center' }), i);
+      await page.waitForFunction((i) => document.querySelectorAll('#list .call')[i].checkVisibility({ contentVisibilityAuto: true }), i);
+    }
+    const top = () => page.$eval('#list .call[data-id="s540"]', (r) => r.getBoundingClientRect().top);
+    const before = await top();
+    const near = async (what) => { const now = await top(); assert.ok(Math.abs(now - before) < 1, `${what}: ${before} -> ${now}`); };
+    await page.click('#list .call[data-id="s540"]');
+    await near('row click');
+    assert.deepEqual(await selectedIds(page), ['s540']);
+    await page.evaluate(() => loadLive());
+    await near('poll');
+    // Typing while scrolled away from the focused search field.
+    await page.evaluate(() => { const q = document.getElementById('q'); q.value = 'anrufer s5'; q.dispatchEvent(new Event('input')); });
+    assert.equal((await rowIds(page)).length, 111, 'the rows above s500 but s5 and s50 to s59 are hidden');
+    await near('search');
     await context.close();
   });
 });
