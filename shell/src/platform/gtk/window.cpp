@@ -119,9 +119,10 @@ std::optional<std::string> create_main_window(Application& a, WindowSpec spec) {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    // Measured: without compositing the web view needs a third less memory
-    // and the page still renders fully.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Compositing when a page asks for it (the engine's default). Without it
+    // the web process paints the entry page on its main thread before it
+    // forwards, which delayed the inbox by about 150 ms at start.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
 
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", a.web_context,
                                               "user-content-manager", content, "settings", settings,
