@@ -202,20 +202,27 @@
     return kept ? out + s.slice(kept) : s;
   }
 
+  // A rule that can only match where its literal stands skips every other
+  // text at the cost of a substring search: the engine's patterns are slow
+  // to fail across long runs of blanks.
+  function when(literal, rule) {
+    return (s) => (s.includes(literal) ? rule(s) : s);
+  }
+
   // Texts of the web and Mac editions, rewritten for this program, in order.
   const TEXT_RULES = [
-    (s) => s.replace(/Version 1\.0(\.[01])?(?![.\d])/g, 'Version 1.0.0'),
-    (s) => s.replace(/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 Windows'),
-    (s) => s.replace(/Webversion[.:]\s*/g, ''),
+    when('Version 1.0', (s) => s.replace(/Version 1\.0(\.[01])?(?![.\d])/g, 'Version 1.0.0')),
+    when('Version ', (s) => s.replace(/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 Windows')),
+    when('Webversion', (s) => s.replace(/Webversion[.:]\s*/g, '')),
     dropMacAppClauses,
-    (s) => s.replace(/in (diesem|deinem) Browser/g, 'auf diesem PC'),
-    (s) => s.replace(/ im Browser/g, ' in der App'),
-    (s) => s.replace(/ \(Internet oder Browser blockiert die Anfrage\)/g, ' (bitte Internet pr\u00fcfen)'),
-    (s) => s.replace(/ und Chrome oder Safari nutzen/g, ''),
-    (s) => s.replace(/\u00b7 Windows \u00b7 macOS/g, '\u00b7 Windows'),
-    (s) => s.replace(/\u00b7 macOS \u00b7 Windows/g, '\u00b7 Windows'),
-    (s) => s.replace(/^(\s*)(Web|Browser|macOS) \u00b7 (\d+\.\d+(\.\d+)?)(\s*)$/, '$1Windows \u00b7 1.0.0$5'),
-    (s) => s.replace(/Browser-Version/g, 'Windows-Version'),
+    when(' Browser', (s) => s.replace(/in (diesem|deinem) Browser/g, 'auf diesem PC')),
+    when(' im Browser', (s) => s.replace(/ im Browser/g, ' in der App')),
+    when(' (Internet', (s) => s.replace(/ \(Internet oder Browser blockiert die Anfrage\)/g, ' (bitte Internet pr\u00fcfen)')),
+    when(' und Chrome', (s) => s.replace(/ und Chrome oder Safari nutzen/g, '')),
+    when('\u00b7 Windows \u00b7 macOS', (s) => s.replace(/\u00b7 Windows \u00b7 macOS/g, '\u00b7 Windows')),
+    when('\u00b7 macOS \u00b7 Windows', (s) => s.replace(/\u00b7 macOS \u00b7 Windows/g, '\u00b7 Windows')),
+    when('\u00b7', (s) => s.replace(/^(\s*)(Web|Browser|macOS) \u00b7 (\d+\.\d+(\.\d+)?)(\s*)$/, '$1Windows \u00b7 1.0.0$5')),
+    when('Browser-Version', (s) => s.replace(/Browser-Version/g, 'Windows-Version')),
     dropMacAppSentences,
   ];
 
