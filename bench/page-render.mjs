@@ -15,8 +15,9 @@ import { fileURLToPath } from 'node:url';
 import { launch, serveFolder } from '../tests/lib/chromium.mjs';
 
 const DIST = fileURLToPath(new URL('../dist', import.meta.url));
-const SIZES = [1000, 10000];
-const RUNS = { 1000: 31, 10000: 11 };
+// Other sizes may be given: node bench/page-render.mjs 100000
+const SIZES = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [1000, 10000];
+const runsFor = (n) => (n <= 1000 ? 31 : n <= 10000 ? 11 : 5);
 
 // Runs in the page: builds n calls, times each case, returns medians in ms.
 async function measure({ n, runs }) {
@@ -84,9 +85,9 @@ try {
   await page.goto(`${server.url}/orvane-voice-assistant/index.html`);
   console.log(`Chromium ${browser.version()}; median ms of the runs; every call open, so every call is a row`);
   for (const n of SIZES) {
-    const r = await page.evaluate(measure, { n, runs: RUNS[n] });
+    const r = await page.evaluate(measure, { n, runs: runsFor(n) });
     const floor = r.innerHTML;
-    console.log(`\n${n} calls, ${r.rows} rows, ${RUNS[n]} runs`);
+    console.log(`\n${n} calls, ${r.rows} rows, ${runsFor(n)} runs`);
     for (const [name, ms] of Object.entries(r)) {
       if (name === 'rows') continue;
       console.log(`  ${name.padEnd(20)} ${ms.toFixed(1).padStart(8)} ms  ${(ms / floor).toFixed(2).padStart(5)}x innerHTML`);
