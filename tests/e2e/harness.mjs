@@ -168,6 +168,9 @@ export async function startSession(desktop, binary = TEST_BINARY) {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
   });
   const sid = `/session/${created.sessionId}`;
+  // Scripts that move hundreds of megabytes take their time on a busy
+  // machine; the tests' own deadlines decide what is too slow.
+  await call('POST', `${sid}/timeouts`, { script: 180000 });
   return {
     url: () => call('GET', `${sid}/url`),
     run: (script, ...args) => call('POST', `${sid}/execute/sync`, { script, args }),
