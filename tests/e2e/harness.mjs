@@ -29,7 +29,7 @@ export async function waitFor(check, { timeout = 15000, every = 100, what = 'con
     const value = await check();
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(every);
+    await sleep(every); // the polling interval: the condition decides, the deadline only bounds
   }
 }
 

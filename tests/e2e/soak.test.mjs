@@ -12,13 +12,13 @@ before(async () => {
   inbox = await openInbox({
     '/api/bytes': (req) => ({ headers: { 'content-type': 'application/octet-stream' },
       body: bodies[new URL(req.url, 'https://x').searchParams.get('n')] }),
-    // Answers slowly, a little at a time (so within the stall bound), for 12 s.
+    // Answers slowly, a little at a time (so within the stall bound), for 20 s.
     '/api/trickle': (req, body, res) => {
       res.writeHead(200, { 'content-type': 'text/plain' });
       let sent = 0;
       const timer = setInterval(() => {
         res.write('x'.repeat(64));
-        if (++sent === 24) { clearInterval(timer); res.end(); }
+        if (++sent === 40) { clearInterval(timer); res.end(); }
       }, 500);
       return 'silent';
     },
@@ -75,7 +75,10 @@ test('replies that arrive after the page has been quiet for a while, amid new ca
       .then((r) => { if (r.body.length !== length) s.failures.push(path + ' ' + r.body.length); s.done++; },
             (e) => s.failures.push(path + ': ' + e));
     (async () => {
-      const slow = Array.from({ length: 20 }, () => call('/api/trickle', ${Math.ceil(64 * 24 / 3) * 4}));
+      const slow = Array.from({ length: 20 }, () => call('/api/trickle', ${Math.ceil(64 * 40 / 3) * 4}));
+      // Not a wait for a result: the scenario itself, a quiet spell longer
+      // than the 10 s after which the web view renews that context. The slow
+      // replies are still on their way when it ends.
       await new Promise((ok) => setTimeout(ok, 11000));
       const quick = Array.from({ length: 200 }, () => call('/api/bytes?n=${SIZES.mib}', ${Math.ceil(SIZES.mib / 3) * 4}));
       await Promise.all(slow.concat(quick));

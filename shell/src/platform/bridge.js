@@ -1,12 +1,13 @@
 // The page side of the native bridge, run at document start before any page
 // script, in documents of the program's own origin only. The shell appends
-// the call with this start's key; only this closure knows it, so frames that
-// reach the message handler without going through here are refused.
-(function (key) {
+// the call with this start's key and its private origin; only this closure
+// knows the key, so frames that reach the message handler without going
+// through here are refused.
+(function (key, origin) {
   'use strict';
   // The shell places this script only into its own pages; should a foreign
   // document ever get it, the key stays unused.
-  if (location.protocol !== 'orvane:' || location.host !== 'app.localhost') return;
+  if (location.origin !== origin) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var handler = handlers && handlers.orvane;
   if (!handler || window.__orvane) return;

@@ -103,7 +103,10 @@ std::optional<std::string> create_main_window(Application& a, WindowSpec spec) {
     // The bridge first, so the integration script finds the invoke function.
     // The bridge, with its key, goes only into documents of the private
     // origin; the integration script into every document.
-    std::string bridge = std::string(bridge_script_text()) + "(\"" + a.bridge_key + "\");";
+    std::string origin = private_address("");
+    origin.pop_back();  // the trailing "/"
+    const std::string bridge =
+        std::string(bridge_script_text()) + "(\"" + a.bridge_key + "\", \"" + origin + "\");";
     const std::string own_pages = private_address("*");
     const gchar* const bridge_pages[] = {own_pages.c_str(), nullptr};
     const std::pair<const std::string*, const gchar* const*> scripts[] = {{&bridge, bridge_pages},
