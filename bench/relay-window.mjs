@@ -7,7 +7,7 @@
 import { execFile, execFileSync } from 'node:child_process';
 import { promisify } from 'node:util';
 import { readFileSync } from 'node:fs';
-import { startDesktop, startSession, waitForInbox, TEST_BINARY } from '../tests/e2e/harness.mjs';
+import { startDesktop, startSession, waitForInbox, TEST_BINARY, SERVICE } from '../tests/e2e/harness.mjs';
 import { startService } from '../tests/e2e/stand-in.mjs';
 
 const RUNS = Number(process.argv[2] || 3);
@@ -42,7 +42,7 @@ try {
   const curl = [];
   for (let i = 0; i < RUNS; i++) {
     // Asynchronous: the stand-in serving curl runs in this process.
-    const { stdout } = await promisify(execFile)('curl', ['-sk', '-o', '/dev/null', '-w', '%{time_total}', 'https://localhost:47391/api/big']);
+    const { stdout } = await promisify(execFile)('curl', ['-sk', '-o', '/dev/null', '-w', '%{time_total}', SERVICE + '/api/big']);
     curl.push(Number(stdout));
   }
   console.log(`64 MiB relayed, ${RUNS} runs (median)`);

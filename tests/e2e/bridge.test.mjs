@@ -1,10 +1,9 @@
 // The bridge against hostile pages, frames and messages, in the real window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitForInbox, waitFor } from './harness.mjs';
+import { waitForInbox, waitFor, SERVICE } from './harness.mjs';
 import { openInbox, startLocalhostPage } from './stand-in.mjs';
 
-const SERVICE = 'https://localhost:47391';
 const INBOX = 'orvane://app.localhost/orvane-voice-assistant/index.html';
 const KEY_REFUSED = 'invocation refused: missing or wrong bridge key';
 

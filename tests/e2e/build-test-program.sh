@@ -5,6 +5,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 OUT=build-e2e
+PORT="${ORVANE_E2E_PORT:-47391}"
 mkdir -p "$OUT/tls"
 if [ ! -f "$OUT/tls/cert.pem" ]; then
   openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=localhost" \
@@ -13,5 +14,5 @@ if [ ! -f "$OUT/tls/cert.pem" ]; then
 fi
 cmake -S . -B "$OUT" -DCMAKE_BUILD_TYPE=Release -DORVANE_TEST_HOOKS=ON \
   -DORVANE_TEST_CERT="$PWD/$OUT/tls/cert.pem" \
-  -DORVANE_SERVICE_BASE="https://localhost:47391" -DORVANE_TEST_RELAY_STALL_SECONDS=3 >/dev/null
+  -DORVANE_SERVICE_BASE="https://localhost:$PORT" -DORVANE_TEST_RELAY_STALL_SECONDS=3 >/dev/null
 cmake --build "$OUT" -j"$(nproc)" --target orvane-voice-assistant

@@ -3,7 +3,7 @@
 // inbox page's desktop form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitForInbox, waitFor, screenshot } from './harness.mjs';
+import { waitForInbox, waitFor, screenshot, SERVICE } from './harness.mjs';
 import { openInbox, startLocalhostPage } from './stand-in.mjs';
 
 const MAKER_SITE = 'https://www.bramlin-studios-nord.example/';
@@ -25,7 +25,7 @@ const invoke = (command, args) => session.runAsync(
      .then((r) => done({ ok: true, value: r }), (e) => done({ ok: false, error: e }));`);
 
 test('the inbox page invokes hl_fetch and gets the stand-in service\'s reply', async () => {
-  const reply = await invoke('hl_fetch', { url: 'https://localhost:47391/api/ping', method: 'GET', body: null, headers: {} });
+  const reply = await invoke('hl_fetch', { url: SERVICE + '/api/ping', method: 'GET', body: null, headers: {} });
   assert.equal(reply.ok, true, JSON.stringify(reply));
   assert.equal(reply.value.status, 200);
   assert.equal(reply.value.headers['x-served'], 'stand-in');

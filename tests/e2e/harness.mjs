@@ -10,7 +10,10 @@ import { createServer } from 'node:net';
 export const ROOT = resolve(import.meta.dirname, '../..');
 export const TEST_BINARY = join(ROOT, 'build-e2e/shell/orvane-voice-assistant');
 export const TLS = { cert: join(ROOT, 'build-e2e/tls/cert.pem'), key: join(ROOT, 'build-e2e/tls/key.pem') };
-export const SERVICE_PORT = 47391;
+// The stand-in's port is compiled into the test edition (build-test-program.sh
+// reads the same variable), so two checkouts can run their window tests at once.
+export const SERVICE_PORT = Number(process.env.ORVANE_E2E_PORT || 47391);
+export const SERVICE = `https://localhost:${SERVICE_PORT}`;
 export const TITLE = 'Orvane Voice Assistant';
 
 export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));

@@ -1,7 +1,7 @@
 // Many relayed replies in a row, small and large: the program stays up and answers.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitFor } from './harness.mjs';
+import { waitFor, SERVICE } from './harness.mjs';
 import { openInbox } from './stand-in.mjs';
 
 const SIZES = { small: 1024, mib: 2 ** 20, large: 64 * 2 ** 20 };
@@ -39,7 +39,7 @@ test('3,000 small replies, 200 of 1 MiB and 3 of 64 MiB: the program is still ru
           next++;
           try {
             const r = await window.__orvane.invoke('hl_fetch',
-              { url: 'https://localhost:47391/api/bytes?n=' + size, method: 'GET' });
+              { url: '${SERVICE}/api/bytes?n=' + size, method: 'GET' });
             if (r.status !== 200 || r.body.length !== expected) soak.failures.push(size + ': ' + r.status + ' ' + r.body.length);
           } catch (e) {
             soak.failures.push(size + ': ' + e);
@@ -71,7 +71,7 @@ test('replies that arrive after the page has been quiet for a while, amid new ca
   // seconds; replies of the older calls must still arrive intact.
   await session.run(`
     const s = window.__late = { done: 0, failures: [], finished: false };
-    const call = (path, length) => window.__orvane.invoke('hl_fetch', { url: 'https://localhost:47391' + path, method: 'GET' })
+    const call = (path, length) => window.__orvane.invoke('hl_fetch', { url: '${SERVICE}' + path, method: 'GET' })
       .then((r) => { if (r.body.length !== length) s.failures.push(path + ' ' + r.body.length); s.done++; },
             (e) => s.failures.push(path + ': ' + e));
     (async () => {
