@@ -34,14 +34,25 @@ void prefer_huge_pages(std::string& text) {
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+constexpr std::size_t text_size(std::size_t body_size) { return (body_size + 2) / 3 * 4; }
+
+// Untouched reserved pages cost no memory, and a body that fills them is
+// never copied while it grows; a shorter body just leaves them unused.
+void reserve_text(std::string& text, std::size_t body_size) {
+    text.reserve(text_size(std::min(body_size, kBodyLimit)));
+    prefer_huge_pages(text);
+}
+
+// A body of unknown length (chunked, or gzip-coded) starts with this much
+// room; one that outgrows it moves once, to room for the largest body, instead
+// of being copied at every doubling.
+constexpr std::size_t kFirstRoom = 1u << 20;
+
 }  // namespace
 
-ResponseBody::ResponseBody(bool gzip_coded, std::size_t expected_size, std::size_t room_after) {
+ResponseBody::ResponseBody(bool gzip_coded, std::size_t expected_size) {
     if (gzip_coded) gzip = std::make_shared<GzipState>();
-    // Untouched reserved pages cost no memory, and a body that fills them is
-    // never copied while it grows; a shorter body just leaves them unused.
-    if (expected_size > 0) base64.text.reserve((std::min(expected_size, kBodyLimit) + 2) / 3 * 4 + room_after);
-    prefer_huge_pages(base64.text);
+    reserve_text(base64.text, expected_size > 0 ? expected_size : kFirstRoom);
 }
 
 namespace {
@@ -49,6 +60,7 @@ namespace {
 // Encodes what still fits below the limit; true when the limit is reached.
 bool add_capped(ResponseBody& body, const char* data, std::size_t size) {
     const std::size_t n = std::min(kBodyLimit - body.size, size);
+    if (text_size(body.size + n) > body.base64.text.capacity()) reserve_text(body.base64.text, kBodyLimit);
     body.base64.add(reinterpret_cast<const std::uint8_t*>(data), n);
     body.size += n;
     return body.size == kBodyLimit;
