@@ -29,6 +29,7 @@ struct Answers {
         return shell::Reply{
             [this, tag](std::string json) { add({tag, true, std::move(json)}); },
             [this, tag](std::string error) { add({tag, false, std::move(error)}); },
+            {},
         };
     }
     void add(Answer a) {

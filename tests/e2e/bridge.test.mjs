@@ -7,11 +7,26 @@ import { openInbox, startLocalhostPage } from './stand-in.mjs';
 const INBOX = 'orvane://app.localhost/orvane-voice-assistant/index.html';
 const KEY_REFUSED = 'invocation refused: missing or wrong bridge key';
 
+// Responses that the test releases itself: until then the stand-in keeps the
+// exchange alive with a dot now and then, well inside the stall bound.
+const held = new Map();
+function hold(req, body, res) {
+  const name = new URL(req.url, 'https://x').searchParams.get('name');
+  res.writeHead(200, { 'content-type': 'text/plain' });
+  const timer = setInterval(() => res.write('.'), 500);
+  const closed = new Promise((ok) => res.socket.once('close', ok));
+  held.set(name, { release: (text) => { clearInterval(timer); res.end(text); }, closed });
+  return 'silent';
+}
+const heldBody = (name) => `window.__orvane.invoke('hl_fetch', { url: '${SERVICE}/api/hold?name=${name}', method: 'GET' })
+  .then((r) => atob(r.body).replace(/^\\.*/, ''), (e) => 'rejected: ' + e)`;
+
 let desktop, service, session, inbox;
 before(async () => {
   inbox = await openInbox({
     '/api/echo': (req, body) => ({ headers: { 'content-type': 'text/plain; charset=utf-8' }, body }),
     '/api/silent': () => 'silent',
+    '/api/hold': hold,
   });
   ({ desktop, service, session } = inbox);
 });
@@ -134,4 +149,52 @@ test('a service that accepts and stays silent ends the page\'s fetch after the s
   assert.match(seen.value, /no data from the server for 3 s/);
   assert.deepEqual(await inPage(`return await window.__orvane.invoke('app|name', {});`),
     { ok: true, value: 'Orvane Voice Assistant' });
+});
+
+test('page code can neither answer a call of the bridge nor watch it being answered', async () => {
+  const names = ['resolve', 'reject', 'head', 'member', 'text', 'next', 'part', 'last'];
+  const setUp = await inPage(`
+    const touched = window.__touched = [];
+    for (const name of ${JSON.stringify(names)}) {
+      Object.defineProperty(Object.prototype, name, { configurable: true,
+        get() { touched.push('get ' + name); }, set(v) { touched.push('set ' + name); } });
+    }
+    window.__held = ${heldBody('a')};
+    // Answers under ids a page could guess; the real ones carry a random prefix.
+    for (const id of ['1', '.1', '0.1', 'undefined', '']) {
+      window.__orvane_deliver(JSON.stringify([[id, 0, 1, 0, '', '', 6]]) + '\\nforged');
+    }
+    window.__orvane_deliver = () => {};
+    let redefined = 'yes';
+    try { Object.defineProperty(window, '__orvane_deliver', { value: () => {} }); } catch (e) { redefined = 'no'; }
+    return redefined;`);
+  assert.deepEqual(setUp, { ok: true, value: 'no' });
+  await waitFor(() => held.has('a'), { what: 'the held request' });
+  held.get('a').release('real');
+  const seen = await inPage(`const body = await window.__held;
+    for (const name of ${JSON.stringify(names)}) delete Object.prototype[name];
+    return { body, touched: window.__touched };`);
+  assert.deepEqual(seen, { ok: true, value: { body: 'real', touched: [] } });
+  await session.run(`location.replace(${JSON.stringify(INBOX)})`);
+  await waitForInbox(session);
+});
+
+test('an answer for a document that is gone reaches no call of the next one', async () => {
+  held.clear();
+  await session.run(`window.__gone = true; ${heldBody('old')}; location.reload();`);
+  await waitFor(async () => {
+    try { return await session.run('return !window.__gone && !!document.querySelector("#list .call")'); } catch { return false; }
+  }, { what: 'the reloaded inbox' });
+  // The new document's first call: a bridge that numbered calls without a
+  // per-document part would hand it the old document's answer.
+  await session.run(`window.__settled = false; window.__held = ${heldBody('new')}; window.__held.then(() => { window.__settled = true; });`);
+  await waitFor(() => held.has('old') && held.has('new'), { what: 'both held requests' });
+  held.get('old').release('old');
+  await held.get('old').closed;
+  // Answers are handed over in the order they are given: once a later call is
+  // answered, the old answer has gone its way.
+  assert.equal((await inPage(`return (await window.__orvane.invoke('hl_fetch', { url: '${SERVICE}/api/echo', method: 'POST', body: 'later' })).status;`)).value, 200);
+  assert.equal(await session.run('return window.__settled'), false);
+  held.get('new').release('new');
+  assert.deepEqual(await inPage('return await window.__held;'), { ok: true, value: 'new' });
 });

@@ -12,13 +12,14 @@ before(async () => {
   inbox = await openInbox({
     '/api/bytes': (req) => ({ headers: { 'content-type': 'application/octet-stream' },
       body: bodies[new URL(req.url, 'https://x').searchParams.get('n')] }),
-    // Answers slowly, a little at a time (so within the stall bound), for 20 s.
-    '/api/trickle': (req, body, res) => {
+    // Answers after 12 s, a little at a time so that the relay's stall bound
+    // never ends it; nothing else reaches the bridge meanwhile.
+    '/api/late': (req, body, res) => {
       res.writeHead(200, { 'content-type': 'text/plain' });
       let sent = 0;
       const timer = setInterval(() => {
         res.write('x'.repeat(64));
-        if (++sent === 40) { clearInterval(timer); res.end(); }
+        if (++sent === 24) { clearInterval(timer); res.end(); }
       }, 500);
       return 'silent';
     },
@@ -66,27 +67,33 @@ test('3,000 small replies, 200 of 1 MiB and 3 of 64 MiB: the program is still ru
   assert.equal(name, 'Orvane Voice Assistant');
 });
 
-test('replies that arrive after the page has been quiet for a while, amid new calls, are delivered', async () => {
-  // The web view renews its script context for the bridge after some quiet
-  // seconds; replies of the older calls must still arrive intact.
+test('answers that land in a quiet spell, then a burst of calls: the program stays up and answers all', async () => {
+  // The web view renews the script context it keeps for messages after some
+  // quiet seconds. Answers given inside such a spell, followed by a burst, tore
+  // down a bridge that built its answers as script values; this bridge builds
+  // none. Each cycle is the scenario itself: slow answers that arrive after
+  // 12 quiet seconds, then 100 relays of 1 MiB and 100 window commands at once.
   await session.run(`
-    const s = window.__late = { done: 0, failures: [], finished: false };
-    const call = (path, length) => window.__orvane.invoke('hl_fetch', { url: '${SERVICE}' + path, method: 'GET' })
-      .then((r) => { if (r.body.length !== length) s.failures.push(path + ' ' + r.body.length); s.done++; },
-            (e) => s.failures.push(path + ': ' + e));
+    const s = window.__quiet = { cycles: 0, failures: [], finished: false };
+    const relay = (path) => window.__orvane.invoke('hl_fetch', { url: '${SERVICE}' + path, method: 'GET' });
+    const expect = (promise, what, check) => promise.then((r) => { if (!check(r)) s.failures.push(what + ': ' + JSON.stringify(r).slice(0, 80)); },
+      (e) => s.failures.push(what + ': ' + e));
     (async () => {
-      const slow = Array.from({ length: 20 }, () => call('/api/trickle', ${Math.ceil(64 * 40 / 3) * 4}));
-      // Not a wait for a result: the scenario itself, a quiet spell longer
-      // than the 10 s after which the web view renews that context. The slow
-      // replies are still on their way when it ends.
-      await new Promise((ok) => setTimeout(ok, 11000));
-      const quick = Array.from({ length: 200 }, () => call('/api/bytes?n=${SIZES.mib}', ${Math.ceil(SIZES.mib / 3) * 4}));
-      await Promise.all(slow.concat(quick));
+      for (let cycle = 0; cycle < 6; cycle++) {
+        await Promise.all(Array.from({ length: 20 }, () => expect(relay('/api/late'), 'late', (r) => r.body.length === ${Math.ceil(64 * 24 / 3) * 4})));
+        const burst = [];
+        for (let i = 0; i < 100; i++) {
+          burst.push(expect(relay('/api/bytes?n=${SIZES.mib}'), 'burst', (r) => r.body.length === ${Math.ceil(SIZES.mib / 3) * 4}));
+          burst.push(expect(window.__orvane.invoke('window|inner_size', {}), 'size', (r) => r.width > 0));
+        }
+        await Promise.all(burst);
+        s.cycles++;
+      }
     })().finally(() => { s.finished = true; });`);
-  const late = await waitFor(async () => {
-    const s = await session.run('return { done: window.__late.done, failures: window.__late.failures.slice(0, 5), finished: window.__late.finished }');
+  const quiet = await waitFor(async () => {
+    const s = await session.run('return { cycles: window.__quiet.cycles, failures: window.__quiet.failures.slice(0, 5), finished: window.__quiet.finished }');
     return s.finished && s;
-  }, { what: 'the late replies', timeout: 120000, every: 500 });
-  assert.deepEqual(late.failures, []);
-  assert.equal(late.done, 220);
+  }, { what: 'the quiet-spell cycles', timeout: 300000, every: 500 });
+  assert.deepEqual(quiet.failures, []);
+  assert.equal(quiet.cycles, 6);
 });

@@ -38,49 +38,68 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// How far the sequence at `i` reaches: a whole well-formed sequence, or the
+// maximal subpart of an ill-formed one (at least one byte).
+struct Step {
+    std::size_t length;
+    bool valid;
+};
+
+Step utf8_step(std::string_view bytes, std::size_t i) {
+    const auto lead = static_cast<std::uint8_t>(bytes[i]);
+    if (lead < 0x80) return {1, true};
+    // The well-formed sequences (Unicode Table 3-7): the second byte's range
+    // depends on the lead, which rules out overlong forms and surrogates;
+    // later bytes are plain continuation bytes.
+    std::size_t length = 0;
+    Range second{0x80, 0xBF};
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead == 0xE0) length = 3, second = {0xA0, 0xBF};
+    else if (lead == 0xED) length = 3, second = {0x80, 0x9F};
+    else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
+    else if (lead == 0xF0) length = 4, second = {0x90, 0xBF};
+    else if (lead == 0xF4) length = 4, second = {0x80, 0x8F};
+    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+
+    std::size_t good = 1;  // bytes of the sequence accepted so far
+    while (length > 0 && good < length && i + good < bytes.size()) {
+        const auto b = static_cast<std::uint8_t>(bytes[i + good]);
+        const Range r = good == 1 ? second : Range{0x80, 0xBF};
+        if (b < r.lo || b > r.hi) break;
+        ++good;
+    }
+    return {good, length > 0 && good == length};
+}
+
+}  // namespace
+
 std::string utf8_replace_invalid(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        if (lead < 0x80) {
-            out.push_back(bytes[i++]);
-            continue;
-        }
-        // The well-formed sequences (Unicode Table 3-7): the second byte's
-        // range depends on the lead, which rules out overlong forms and
-        // surrogates; later bytes are plain continuation bytes.
-        std::size_t length = 0;
-        Range second{0x80, 0xBF};
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead == 0xE0) length = 3, second = {0xA0, 0xBF};
-        else if (lead == 0xED) length = 3, second = {0x80, 0x9F};
-        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-        else if (lead == 0xF0) length = 4, second = {0x90, 0xBF};
-        else if (lead == 0xF4) length = 4, second = {0x80, 0x8F};
-        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-
-        std::size_t good = 1;  // bytes of the sequence accepted so far
-        if (length > 0) {
-            while (good < length && i + good < n) {
-                const auto b = static_cast<std::uint8_t>(bytes[i + good]);
-                const Range r = good == 1 ? second : Range{0x80, 0xBF};
-                if (b < r.lo || b > r.hi) break;
-                ++good;
-            }
-        }
-        if (length > 0 && good == length) {
-            out.append(bytes.substr(i, length));
-        } else {
-            // One replacement for the maximal subpart; the byte that broke it
-            // starts afresh.
-            out.append(replacement);
-        }
-        i += good;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Step step = utf8_step(bytes, i);
+        // One replacement for the maximal subpart; the byte that broke it
+        // starts afresh.
+        if (step.valid) out.append(bytes.substr(i, step.length));
+        else out.append(replacement);
+        i += step.length;
     }
     return out;
+}
+
+bool utf8_well_formed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Step step = utf8_step(bytes, i);
+        if (!step.valid) return false;
+        i += step.length;
+    }
+    return true;
 }
 
 }  // namespace orvane

@@ -12,4 +12,7 @@ std::string percent_decode(std::string_view text);
 // The bytes as UTF-8, each maximal invalid subsequence replaced by U+FFFD.
 std::string utf8_replace_invalid(std::string_view bytes);
 
+// Whether the bytes are UTF-8 throughout.
+bool utf8_well_formed(std::string_view bytes);
+
 }  // namespace orvane

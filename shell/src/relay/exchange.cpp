@@ -88,12 +88,12 @@ bool on_head_complete(Transfer& t) {
     }
     const std::string coding = first_value(t.head.fields, "content-encoding");
     if (coding == "gzip" || coding == "x-gzip") {
-        t.body = ResponseBody(true, 0, kReplyRoom);
+        t.body = ResponseBody(true, 0);
         // The page gets the decoded bytes, so these no longer describe them.
         remove_fields(t.head.fields, "content-encoding");
         remove_fields(t.head.fields, "content-length");
     } else if (!same_name(hop.method, "HEAD") && t.head.status != 204 && t.head.status != 304) {
-        t.body = ResponseBody(false, announced_length(t.head.fields), kReplyRoom);
+        t.body = ResponseBody(false, announced_length(t.head.fields));
     }
     return true;
 }

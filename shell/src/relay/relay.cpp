@@ -52,7 +52,7 @@ void hl_fetch(shell::Invocation invocation, const RelaySetup& setup) {
             reply.reject(valid_utf8(*error));
             return;
         }
-        reply.resolve(write_relay_reply(std::get<RelayReply>(std::move(result))));
+        answer_with_relay_reply(reply, std::get<RelayReply>(std::move(result)));
     } catch (const std::exception& e) {
         // Memory running out on a huge reply: the page is answered, not left waiting.
         reply.reject(e.what());

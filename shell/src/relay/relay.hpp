@@ -18,11 +18,13 @@ std::variant<RelayRequest, std::string> read_relay_request(const shell::Json& ar
 // Byte-prefix check against the service base address + "/".
 bool relay_url_allowed(std::string_view url, std::string_view prefix);
 
+// The reply's status and headers as a JSON object text, without the body.
+std::string relay_reply_head(const RelayReply& reply);
 // The reply as one JSON text, members in the order status, headers, body.
 std::string write_relay_reply(const RelayReply& reply);
-// The same, written into the body's own buffer: a 64 MiB body is not copied
-// into a second one.
-std::string write_relay_reply(RelayReply&& reply);
+// Answers an invocation with the reply; the body is handed over as its own
+// text where the receiver takes it so, and never copied into a second buffer.
+void answer_with_relay_reply(const shell::Reply& answer, RelayReply&& reply);
 
 // Where a relay may go and how its exchange is made.
 struct RelaySetup {

@@ -1,4 +1,4 @@
-// Writing the Relay reply as one JSON text.
+// The Relay reply for the page: status and headers as JSON, the Base64 body beside them.
 #include <string>
 
 #include "relay.hpp"
@@ -12,8 +12,9 @@ std::string json_string(const std::string& text) {
     return shell::Json(text).dump(-1, ' ', false, shell::Json::error_handler_t::replace);
 }
 
-// Everything in front of the Base64 body.
-std::string reply_head(const RelayReply& reply) {
+}  // namespace
+
+std::string relay_reply_head(const RelayReply& reply) {
     std::string head = "{\"status\":" + std::to_string(reply.status) + ",\"headers\":{";
     bool first = true;
     for (const auto& [name, value] : reply.headers) {
@@ -23,25 +24,17 @@ std::string reply_head(const RelayReply& reply) {
         head += ':';
         head += json_string(value);
     }
-    head += "},\"body\":\"";
+    head += "}}";
     return head;
 }
 
-}  // namespace
-
-// The Base64 alphabet needs no escaping, so the body goes in as it is.
 std::string write_relay_reply(const RelayReply& reply) {
-    RelayReply copy = reply;
-    return write_relay_reply(std::move(copy));
+    return shell::json_with_text_member(relay_reply_head(reply), "body", reply.body_b64);
 }
 
-std::string write_relay_reply(RelayReply&& reply) {
-    const std::string head = reply_head(reply);
-    std::string out = std::move(reply.body_b64);
-    out.reserve(out.size() + head.size() + 2);  // no-op when the exchange left room
-    out.insert(0, head);
-    out += "\"}";
-    return out;
+void answer_with_relay_reply(const shell::Reply& answer, RelayReply&& reply) {
+    // The Base64 body goes over as it is: it is never written into JSON text.
+    shell::resolve_with_text_member(answer, relay_reply_head(reply), "body", std::move(reply.body_b64));
 }
 
 }  // namespace orvane

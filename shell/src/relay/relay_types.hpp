@@ -23,10 +23,6 @@ struct RelayReply {
     std::string body_b64;  // standard alphabet, padded
 };
 
-// Room the reply text needs around the Base64 body (status and headers);
-// the exchange sets it aside behind the body so the reply is written in place.
-inline constexpr std::size_t kReplyRoom = 16 * 1024;
-
 struct ExchangeOptions {
     // Test-only: a PEM file of trust anchors used instead of the built-in
     // roots. The program itself never sets it.

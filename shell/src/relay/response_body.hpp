@@ -24,7 +24,7 @@ struct ResponseBody {
     ResponseBody();
     // `expected_size`: the length the response announces for an uncoded body,
     // or 0. Only address space is set aside for it, and never past the limit.
-    ResponseBody(bool gzip_coded, std::size_t expected_size, std::size_t room_after);
+    ResponseBody(bool gzip_coded, std::size_t expected_size);
 
     // Takes the next received bytes; false once the body wants no more
     // (limit reached or a decoding error).

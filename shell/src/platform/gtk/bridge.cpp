@@ -1,8 +1,16 @@
+// The page-to-native bridge. Calls come in as messages to the script message
+// handler; answers go back by calling the bridge script's deliver function in
+// the page with the answer as text, which the page parses itself. No script
+// value is ever made on this side, so nothing here depends on how long the
+// web view keeps the script contexts it uses for messages.
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <variant>
 
+#include "reply_queue.hpp"
 #include "state.hpp"
 
 namespace shell {
@@ -14,53 +22,106 @@ constexpr const char* handler_name = "orvane";
 // request with a 64 MiB body in Base64, far below what would strain the window.
 constexpr std::size_t max_message_bytes = 160u * 1024 * 1024;
 
-// Holds the web view's reply until the answer comes back to the UI thread.
-struct PendingReply {
+// Answer text handed to the page at once, at most: a 64 MiB relayed body goes
+// over in a score of hand-overs, each freed before the next is made.
+constexpr std::size_t delivery_budget = 4u * 1024 * 1024;
+
+// One answer crossing from the thread that gave it to the UI thread.
+struct Answer {
     Application* app;
-    WebKitScriptMessageReply* reply;
+    std::string id;
     bool ok;
+    std::string head, member;  // set for a JSON object with the text as a member
     std::string text;
 };
 
-// The web view turns a reply value into a message in the script context that
-// it shares for the whole bridge, and the value must belong to that context:
-// a value from a context of our own (a second script machine in this
-// process) corrupts its heap sooner or later. The web view drops that context
-// after some seconds without messages and makes a new one for the next, so a
-// reply is built in the context of the latest message, never in that of its
-// own message, which may be gone by the time a slow exchange ends.
-void note_message_context(Application& a, JSCContext* context) {
-    if (context == a.reply_context) return;
-    if (a.reply_context) g_object_unref(a.reply_context);
-    a.reply_context = JSC_CONTEXT(g_object_ref(context));
-}
+void deliver_next(Application& a);
 
-gboolean deliver(gpointer data) {
-    auto* p = static_cast<PendingReply*>(data);
-    if (p->ok) {
-        JSCValue* value = jsc_value_new_from_json(p->app->reply_context, p->text.c_str());
-        std::string().swap(p->text);  // the script value holds its own copy now
-        webkit_script_message_reply_return_value(p->reply, value);
-        g_object_unref(value);
-    } else {
-        webkit_script_message_reply_return_error_message(p->reply, p->text.c_str());
-    }
-    webkit_script_message_reply_unref(p->reply);
-    delete p;
+gboolean queue_answer(gpointer data) {
+    std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+    if (answer->member.empty())
+        push_answer(answer->app->replies, std::move(answer->id), answer->ok, std::move(answer->text));
+    else
+        push_answer(answer->app->replies, std::move(answer->id), std::move(answer->head), std::move(answer->member),
+                    std::move(answer->text));
+    deliver_next(*answer->app);
     return G_SOURCE_REMOVE;
 }
 
-// Answers may be given on any thread; the web view is only touched on the UI thread.
-Reply make_reply(Application& a, WebKitScriptMessageReply* reply) {
-    auto shared = std::make_shared<WebKitScriptMessageReply*>(webkit_script_message_reply_ref(reply));
-    auto send = [shared, app = &a](bool ok, std::string text) {
-        WebKitScriptMessageReply* r = std::exchange(*shared, nullptr);
-        if (!r) return;  // answered already
-        g_main_context_invoke(nullptr, deliver, new PendingReply{app, r, ok, std::move(text)});
+// A string value that keeps its bytes where they are: the answer text is not
+// copied once more on its way into the web view.
+GVariant* string_variant(std::string text) {
+    auto* owned = new std::string(std::move(text));
+    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, TRUE,
+                                   [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+}
+
+// The deliver function's one argument: the pieces as one text. Only a plain
+// string crosses: an object made in the page would run the page's setters.
+GVariant* delivery_arguments(std::vector<ReplyPiece>&& pieces) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "batch", string_variant(batch_text(std::move(pieces))));
+    return g_variant_ref_sink(g_variant_builder_end(&args));
+}
+
+// Runs in whatever document the window shows when the hand-over arrives: only
+// a document of the private origin, whose bridge script made the calls, is
+// given the answers; it ignores ids that are not its own.
+std::string delivery_body() {
+    std::string origin = private_address("");
+    origin.pop_back();  // the trailing "/"
+    return "if (location.origin !== \"" + origin +
+           "\") return;\n"
+           "const deliver = window.__orvane_deliver;\n"
+           "if (typeof deliver === \"function\") deliver(batch);\n";
+}
+
+void on_delivered(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* a = static_cast<Application*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) g_object_unref(value);
+    // A failed hand-over means the document went away meanwhile; its calls
+    // went with it, and the next answers are for whoever asks now.
+    if (error) g_error_free(error);
+    a->delivering = false;
+    deliver_next(*a);
+}
+
+// One hand-over at a time, in the order the answers were given: the page sees
+// answers in that order, and no more than one budget of text is in flight.
+void deliver_next(Application& a) {
+    if (a.delivering) return;
+    if (!a.view) {
+        a.replies.answers.clear();
+        return;
+    }
+    std::vector<ReplyPiece> pieces = next_pieces(a.replies, delivery_budget);
+    if (pieces.empty()) return;
+    static const std::string body = delivery_body();
+    GVariant* args = delivery_arguments(std::move(pieces));
+    a.delivering = true;
+    webkit_web_view_call_async_javascript_function(a.view, body.c_str(), static_cast<gssize>(body.size()), args,
+                                                   nullptr, nullptr, nullptr, on_delivered, &a);
+    g_variant_unref(args);
+}
+
+// Answers may be given on any thread, once; the page is only reached from the UI thread.
+Reply make_reply(Application& a, std::string id) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto send = [app = &a, id = std::move(id), answered](bool ok, std::string head, std::string member,
+                                                         std::string text) {
+        if (answered->exchange(true)) return;
+        g_main_context_invoke(nullptr, queue_answer,
+                              new Answer{app, id, ok, bridge_text(std::move(head)), bridge_text(std::move(member)),
+                                         bridge_text(std::move(text))});
     };
     return Reply{
-        .resolve = [send](std::string json) { send(true, std::move(json)); },
-        .reject = [send](std::string error) { send(false, std::move(error)); },
+        .resolve = [send](std::string json) { send(true, {}, {}, std::move(json)); },
+        .reject = [send](std::string error) { send(false, {}, {}, std::move(error)); },
+        .resolve_with_text = [send](std::string json_object, std::string member,
+                                    std::string text) { send(true, std::move(json_object), std::move(member), std::move(text)); },
     };
 }
 
@@ -105,22 +166,25 @@ std::variant<Json, std::string> read_args(JSCValue* message) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* a = static_cast<Application*>(data);
-    note_message_context(*a, jsc_value_get_context(value));
     // The key first: frames and foreign scripts reach the handler too, and
-    // nothing of theirs is converted.
+    // nothing of theirs is converted. They get their refusal at once; the
+    // web view answers every other message itself with nothing, since the
+    // real answer travels the bridge script's own way.
     auto key = string_member(value, "key");
-    if (!key || !same_key(*key, a->bridge_key)) {
+    auto id = key && same_key(*key, a->bridge_key) ? string_member(value, "id") : std::nullopt;
+    if (!id) {
         webkit_script_message_reply_return_error_message(reply, "invocation refused: missing or wrong bridge key");
         return TRUE;
     }
+    Reply answer = make_reply(*a, bridge_text(std::move(*id)));
     auto command = string_member(value, "cmd");
     if (!command) {
-        webkit_script_message_reply_return_error_message(reply, "invocation refused: no command name");
+        answer.reject("invocation refused: no command name");
         return TRUE;
     }
     auto args = read_args(value);
     if (auto* error = std::get_if<std::string>(&args)) {
-        webkit_script_message_reply_return_error_message(reply, error->c_str());
+        answer.reject(std::move(*error));
         return TRUE;
     }
     Invocation inv;
@@ -130,7 +194,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     inv.webview_label = a->window_label;
     // Decided by the shell from the committed address, never from the message.
     inv.origin = origin_of(webkit_web_view_get_uri(a->view));
-    inv.reply = make_reply(*a, reply);
+    inv.reply = std::move(answer);
     dispatch(a->context, std::move(inv));
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "dispatch.hpp"
+#include "reply_queue.hpp"
 #include "shell.hpp"
 
 namespace shell {
@@ -20,7 +21,8 @@ struct Application {
     WebKitWebView* view = nullptr;
     std::string window_label;
     std::string bridge_key;
-    JSCContext* reply_context = nullptr;  // where bridge replies are built (bridge.cpp)
+    ReplyQueue replies;       // answers on their way to the page (bridge.cpp)
+    bool delivering = false;  // a hand-over to the page is under way
     bool automation = false;
     bool setup_done = false;  // test builds started by the WebDriver only
 };
