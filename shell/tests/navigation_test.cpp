@@ -137,7 +137,9 @@ TEST(NavigationRule, TableOfAddresses) {
             const auto url = read_address(c.address);
             const bool has_host = url && url->host;
             EXPECT_TRUE(has_host) << c.address;
-            if (has_host) EXPECT_EQ(*url->host, c.host) << c.address;
+            if (has_host) {
+                EXPECT_EQ(*url->host, c.host) << c.address;
+            }
         }
     }
 }
