@@ -1,6 +1,7 @@
 // The program's own bridge command `hl_fetch`: a page's request relayed to the
 // Hafenlager service by native code.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,17 +25,27 @@ std::string write_relay_reply(const RelayReply& reply);
 // into a second one.
 std::string write_relay_reply(RelayReply&& reply);
 
-// Where a relay may go and how its exchange is made.
+// Runs a command off the calling thread; throws std::system_error when no
+// thread can be had.
+using CommandStarter = std::function<void(std::function<void()> command)>;
+
+// The program's way: a detached thread per command, which answers by itself
+// and which nobody waits for.
+void start_detached(std::function<void()> command);
+
+// Where a relay may go, how its exchange is made and how the router starts it.
 struct RelaySetup {
     std::string prefix;  // allowed address prefix, byte for byte
     ExchangeOptions exchange;
+    CommandStarter start = start_detached;
 };
 
 // The program's own setup: the service base address + "/", the built-in roots.
 RelaySetup program_relay_setup();
 
 // The command router: takes `hl_fetch` (exact bytes) and answers it from a
-// worker thread; declines every other name (returns false, invocation untouched).
+// thread the setup starts; declines every other name (returns false,
+// invocation untouched).
 bool invoke_handler(shell::Invocation& invocation);
 // The same with another setup (tests point it at loopback servers).
 bool invoke_handler(shell::Invocation& invocation, const RelaySetup& setup);
