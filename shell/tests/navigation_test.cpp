@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ using orvane::read_address;
 namespace {
 
 enum class Outcome { proceeds, browser, cancelled };
+
+std::ostream& operator<<(std::ostream& out, Outcome o) {
+    return out << (o == Outcome::proceeds ? "proceeds" : o == Outcome::browser ? "browser" : "cancelled");
+}
 
 struct Case {
     const char* address;  // as the web view hands it over
@@ -46,9 +51,17 @@ const Case cases[] = {
     {"mailto:info@example.com", Outcome::proceeds},
     {"javascript:void(0)", Outcome::proceeds},
     {"file:///etc/passwd", Outcome::proceeds, ""},
+    {"file:///", Outcome::proceeds, ""},
+    {"file://", Outcome::proceeds, ""},
     {"file://server/share", Outcome::proceeds, "server"},
     {"ftp://example.com/", Outcome::proceeds},
     {"ws://example.com/", Outcome::proceeds},
+    {"https://a{b}.localhost/", Outcome::proceeds, "a{b}.localhost"},
+    // Hosts of other schemes are opaque: case kept, anything the parser lets through.
+    {"git://Host.Example/", Outcome::proceeds, "Host.Example"},
+    {"foo://a{b}\"c`%41!/x", Outcome::proceeds, "a{b}\"c`%41!"},
+    {"foo://[::1]:7/", Outcome::proceeds, "[::1]"},
+    {"foo://", Outcome::proceeds, ""},
     // Outside: handed to the browser, malformed escapes or not.
     {"https://example.com/", Outcome::browser, "example.com"},
     {"http://127.0.0.1:3000/echo?q=%", Outcome::browser, "127.0.0.1"},
@@ -69,16 +82,42 @@ const Case cases[] = {
     {"https://a.localhost.evil.com/", Outcome::browser},
     {"https://app.localhost./", Outcome::browser},
     {"http://www.bramlin-studios-nord.example", Outcome::browser},
+    // Hosts the parser allows though few sites use them.
+    {"https://a{b}.example/", Outcome::browser, "a{b}.example"},
+    {"https://a\"b.example/", Outcome::browser, "a\"b.example"},
+    {"https://a`b.example/x?y#z", Outcome::browser, "a`b.example"},
+    {"HTTP://{A}.Example:8080/", Outcome::browser, "{a}.example"},
     // Not readable as an address: never shown, never handed on.
     {"", Outcome::cancelled},
     {"no-scheme-here", Outcome::cancelled},
     {"http:", Outcome::cancelled},
     {"https:example.com", Outcome::cancelled},
     {"https://", Outcome::cancelled},
+    {"http://@", Outcome::cancelled},
+    {"ws://", Outcome::cancelled},
+    {"https://user@/", Outcome::cancelled},
+    {"https://:443/", Outcome::cancelled},
+    {"foo://@/", Outcome::cancelled},
+    {"foo://:1/", Outcome::cancelled},
+    {"file://user@server/", Outcome::cancelled},
+    {"file://server:21/", Outcome::cancelled},
     {"https://exa mple.com/", Outcome::cancelled},
     {"https://ex%41mple.com/", Outcome::cancelled},
+    {"https://a<b.example/", Outcome::cancelled},
+    {"https://a^b.example/", Outcome::cancelled},
+    {"https://a|b.example/", Outcome::cancelled},
+    {"https://a]b.example/", Outcome::cancelled},
+    {"https://a\x01b.example/", Outcome::cancelled},
+    {"https://a\x7f" "b.example/", Outcome::cancelled},
+    {"https://a\tb.example/", Outcome::cancelled},
+    {"foo://a b/", Outcome::cancelled},
+    {"foo://a<b/", Outcome::cancelled},
+    {"foo://a^b/", Outcome::cancelled},
+    {"foo://host:x/", Outcome::cancelled},
     {"https://localhost:x/", Outcome::cancelled},
     {"https://[::1/", Outcome::cancelled},
+    {"https://[::1]x/", Outcome::cancelled},
+    {"https://[]/", Outcome::cancelled},
     {"1http://example.com/", Outcome::cancelled},
 };
 
@@ -95,9 +134,12 @@ TEST(NavigationRule, TableOfAddresses) {
             EXPECT_TRUE(opened.empty()) << c.address;
         }
         if (c.host) {
-            auto url = read_address(c.address);
-            ASSERT_TRUE(url && url->host) << c.address;
-            EXPECT_EQ(*url->host, c.host) << c.address;
+            const auto url = read_address(c.address);
+            const bool has_host = url && url->host;
+            EXPECT_TRUE(has_host) << c.address;
+            if (has_host) {
+                EXPECT_EQ(*url->host, c.host) << c.address;
+            }
         }
     }
 }

@@ -1,11 +1,17 @@
-// The command router and the whole hl_fetch command, answered from worker threads.
+// The command router and the whole hl_fetch command, answered from worker
+// threads. No test ends while a thread it caused still runs: the commands start
+// on threads that the test keeps and joins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "relay.hpp"
+#include "support/kept_threads.hpp"
 #include "support/wire_server.hpp"
 
 namespace orvane {
@@ -54,24 +60,54 @@ shell::Invocation invocation(std::string command, Json args, shell::Reply reply)
     return inv;
 }
 
-RelaySetup loopback_setup() {
-    return RelaySetup{test::wire_server().http("/"), ExchangeOptions{}};
+// The program's own setup, its commands started on the test's kept threads.
+RelaySetup program_setup(test::KeptThreads& threads) {
+    RelaySetup setup = program_relay_setup();
+    setup.start = threads.starter();
+    return setup;
+}
+
+RelaySetup loopback_setup(test::KeptThreads& threads) {
+    return RelaySetup{test::wire_server().http("/"), ExchangeOptions{}, threads.starter()};
 }
 
 TEST(RelayRouter, DeclinesEveryOtherNameAndLeavesTheInvocationAlone) {
     Answers answers;
+    test::KeptThreads threads;
+    const RelaySetup setup = program_setup(threads);
     const std::vector<std::string> names = {"HL_FETCH", "Hl_fetch", "hl_fetch ", " hl_fetch", "hl_fetc", "xhl_fetch",
                                    std::string("hl_fetch\0", 9), "window|inner_size", ""};
     for (const std::string& name : names) {
         auto inv = invocation(name, {{"url", "http://127.0.0.1:1/"}, {"method", "GET"}}, answers.reply(name));
-        EXPECT_FALSE(invoke_handler(inv)) << name;
+        EXPECT_FALSE(invoke_handler(inv, setup)) << name;
+        EXPECT_FALSE(invoke_handler(inv)) << name;  // the program's own router alike
         EXPECT_EQ(inv.command, name);
         EXPECT_EQ(inv.args["method"], "GET");
         EXPECT_TRUE(inv.reply.resolve);
     }
-    std::this_thread::sleep_for(50ms);
+    // Nothing was started, so nothing can answer later.
+    EXPECT_EQ(threads.started(), 0u);
     std::lock_guard lock(answers.mutex);
     EXPECT_TRUE(answers.list.empty());
+}
+
+TEST(RelayRouter, LeavesTheCommandToTheSetupsStarter) {
+    Answers answers;
+    std::vector<std::function<void()>> started;
+    RelaySetup setup = program_relay_setup();
+    setup.start = [&](std::function<void()> command) { started.push_back(std::move(command)); };
+    auto inv = invocation("hl_fetch", {{"url", "http://127.0.0.1:1/"}, {"method", "GET"}}, answers.reply("outside"));
+    ASSERT_TRUE(invoke_handler(inv, setup));
+    ASSERT_EQ(started.size(), 1u);
+    {
+        std::lock_guard lock(answers.mutex);
+        EXPECT_TRUE(answers.list.empty());  // the router itself runs nothing
+    }
+    started.front()();  // here, on the test's own thread
+    std::lock_guard lock(answers.mutex);
+    ASSERT_EQ(answers.list.size(), 1u);
+    EXPECT_FALSE(answers.list[0].ok);
+    EXPECT_EQ(answers.list[0].text, "nicht erlaubt");
 }
 
 TEST(RelayRouter, AnswersErrorsWithArgumentsCheckedBeforeTheAddress) {
@@ -88,10 +124,14 @@ TEST(RelayRouter, AnswersErrorsWithArgumentsCheckedBeforeTheAddress) {
         {"missing url", {{"method", "GET"}}, "invalid args `url` for command `hl_fetch`"},
     };
     Answers answers;
+    test::KeptThreads threads;
+    const RelaySetup setup = program_setup(threads);
     for (const auto& c : cases) {
         auto inv = invocation("hl_fetch", c.args, answers.reply(c.tag));
-        EXPECT_TRUE(invoke_handler(inv));
+        EXPECT_TRUE(invoke_handler(inv, setup));
     }
+    EXPECT_EQ(threads.started(), cases.size());
+    threads.join();
     ASSERT_TRUE(answers.wait_for(cases.size()));
     for (const auto& c : cases) {
         auto it = std::find_if(answers.list.begin(), answers.list.end(), [&](auto& a) { return a.tag == c.tag; });
@@ -103,20 +143,30 @@ TEST(RelayRouter, AnswersErrorsWithArgumentsCheckedBeforeTheAddress) {
 }
 
 TEST(RelayRouter, ReplyOfAnExchangeAndAnswersInTheOrderTheExchangesEnd) {
-    const RelaySetup setup = loopback_setup();
     Answers answers;
-    auto slow = invocation("hl_fetch", {{"url", setup.prefix + "slow/1500"}, {"method", "GET"}}, answers.reply("slow"));
-    auto fast = invocation("hl_fetch", {{"url", setup.prefix + "status/404?body=gone"}, {"method", "GET"}},
-                           answers.reply("fast"));
-    const auto before = std::chrono::steady_clock::now();
-    ASSERT_TRUE(invoke_handler(slow, setup));
+    test::KeptThreads threads;
+    const RelaySetup setup = loopback_setup(threads);
+    auto get = [&](const std::string& tag, const std::string& path) {
+        return invocation("hl_fetch", {{"url", setup.prefix + path}, {"method", "GET"}}, answers.reply(tag));
+    };
+    // The held exchange cannot end before it is released, and it is released
+    // only once the other one has answered.
+    auto held = get("held", "held/router-order");
+    ASSERT_TRUE(invoke_handler(held, setup));
+    {
+        // The router has returned while its exchange is still held: the caller never waits.
+        std::lock_guard lock(answers.mutex);
+        EXPECT_TRUE(answers.list.empty());
+    }
+    auto fast = get("fast", "status/404?body=gone");
     ASSERT_TRUE(invoke_handler(fast, setup));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);  // the caller never waits for an exchange
+    ASSERT_TRUE(answers.wait_for(1));
+    auto release = get("release", "release/router-order");
+    ASSERT_TRUE(invoke_handler(release, setup));
+    threads.join();
 
-    ASSERT_TRUE(answers.wait_for(2));
+    ASSERT_EQ(answers.list.size(), 3u);
     ASSERT_EQ(answers.list[0].tag, "fast");
-    ASSERT_EQ(answers.list[1].tag, "slow");
-
     ASSERT_TRUE(answers.list[0].ok) << answers.list[0].text;
     const Json reply = Json::parse(answers.list[0].text);
     EXPECT_EQ(reply["status"], 404);  // an error status is an ordinary reply
@@ -127,16 +177,23 @@ TEST(RelayRouter, ReplyOfAnExchangeAndAnswersInTheOrderTheExchangesEnd) {
     EXPECT_LT(text.find("\"status\""), text.find("\"headers\""));
     EXPECT_LT(text.find("\"headers\""), text.find("\"body\""));
 
-    ASSERT_TRUE(answers.list[1].ok) << answers.list[1].text;
-    EXPECT_EQ(test::base64_decode(Json::parse(answers.list[1].text)["body"]), "slow 1500");
+    const auto held_answer = std::find_if(answers.list.begin(), answers.list.end(),
+                                          [](const auto& a) { return a.tag == "held"; });
+    ASSERT_NE(held_answer, answers.list.end());
+    ASSERT_TRUE(held_answer->ok) << held_answer->text;
+    const Json held_reply = Json::parse(held_answer->text);
+    EXPECT_EQ(held_reply["status"], 200);
+    EXPECT_EQ(test::base64_decode(held_reply["body"]), "held router-order");
 }
 
 TEST(RelayRouter, ExchangeFailureReachesThePageAsItsText) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/";
-    RelaySetup setup{refused, {}};
     Answers answers;
+    test::KeptThreads threads;
+    const RelaySetup setup{refused, {}, threads.starter()};
     auto inv = invocation("hl_fetch", {{"url", refused + "x"}, {"method", "GET"}}, answers.reply("refused"));
     ASSERT_TRUE(invoke_handler(inv, setup));
+    threads.join();
     ASSERT_TRUE(answers.wait_for(1));
     EXPECT_FALSE(answers.list[0].ok);
     EXPECT_EQ(answers.list[0].text.rfind("error sending request: ", 0), 0u) << answers.list[0].text;

@@ -16,37 +16,66 @@ bool is_special(std::string_view scheme) {
            scheme == "file";
 }
 
-// What may stand in a serialized domain or IPv4 host.
-bool is_host_char(char c) {
-    return is_alpha(c) || is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '!' || c == '$' ||
-           c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == ';' ||
-           c == '=' || static_cast<unsigned char>(c) >= 0x80;
+// Characters that no host holds, of any scheme: the URL parser refuses them.
+bool is_forbidden_in_host(char c) {
+    switch (c) {
+    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
+    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A domain (the host of a special scheme) may further hold no control
+// character, no "%" and no DEL; everything else, "{", "}", "\"" and "`"
+// included, the parser lets through.
+bool is_forbidden_in_domain(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return is_forbidden_in_host(c) || byte <= 0x1F || byte == 0x7F || c == '%';
 }
 
 bool is_ipv6_char(char c) {
     return is_digit(c) || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f') || c == ':' || c == '.';
 }
 
-// The host part of an authority ("user:pw@host:port"); nothing when a
-// network host is malformed.
-std::optional<std::string> host_of(std::string_view authority, bool special) {
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+// The host of an authority, "[userinfo@]host[:port]" (a file address has the
+// host alone). Nothing when it is no host the URL parser would have produced:
+// an empty one is the file scheme's or a non-special scheme's, and only when
+// the authority holds nothing else.
+std::optional<std::string> host_of(std::string_view authority, std::string_view scheme) {
+    const bool special = is_special(scheme);
     std::string_view host = authority;
-    if (!host.empty() && host.front() == '[') {
-        const auto close = host.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        const std::string_view inner = host.substr(1, close - 1);
-        if (inner.empty() || !std::all_of(inner.begin(), inner.end(), is_ipv6_char)) return std::nullopt;
-        const std::string_view after = host.substr(close + 1);
-        if (!after.empty() && after.front() != ':') return std::nullopt;
-        host = host.substr(0, close + 1);
-    } else if (const auto colon = host.rfind(':'); colon != std::string_view::npos) {
-        const std::string_view port = host.substr(colon + 1);
-        if (special && !std::all_of(port.begin(), port.end(), is_digit)) return std::nullopt;
-        host = host.substr(0, colon);
+    if (scheme != "file") {
+        if (const auto at = host.rfind('@'); at != std::string_view::npos) {
+            host.remove_prefix(at + 1);
+            if (host.empty()) return std::nullopt;  // credentials and no host
+        }
+        const auto colon = host.rfind(':');
+        const auto bracket = host.rfind(']');
+        if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+            const std::string_view port = host.substr(colon + 1);
+            if (!std::all_of(port.begin(), port.end(), is_digit)) return std::nullopt;
+            host = host.substr(0, colon);
+            if (host.empty()) return std::nullopt;  // a port and no host
+        }
     }
-    if (!special) return std::string(host);
-    if (host.front() != '[' && !std::all_of(host.begin(), host.end(), is_host_char)) return std::nullopt;
+    if (host.empty()) {
+        if (special && scheme != "file") return std::nullopt;
+        return std::string();
+    }
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return std::nullopt;
+        const std::string_view inner = host.substr(1, host.size() - 2);
+        if (!std::all_of(inner.begin(), inner.end(), is_ipv6_char)) return std::nullopt;
+        return ascii_lowered(host);
+    }
+    if (!special) {
+        // An opaque host keeps its case; the parser has %-escaped what it had to.
+        if (std::any_of(host.begin(), host.end(), is_forbidden_in_host)) return std::nullopt;
+        return std::string(host);
+    }
+    if (std::any_of(host.begin(), host.end(), is_forbidden_in_domain)) return std::nullopt;
     return ascii_lowered(host);
 }
 
@@ -71,10 +100,8 @@ std::optional<ParsedUrl> read_address(std::string_view address) {
         rest.remove_prefix(2);
         const auto end = std::find_if(rest.begin(), rest.end(),
                                       [&](char c) { return is_slash(c) || c == '?' || c == '#'; });
-        auto host = host_of(rest.substr(0, static_cast<std::size_t>(end - rest.begin())), special);
+        auto host = host_of(rest.substr(0, static_cast<std::size_t>(end - rest.begin())), url.scheme);
         if (!host) return std::nullopt;
-        // Only file: may have an empty host; a web address without one is no address.
-        if (host->empty() && special && url.scheme != "file") return std::nullopt;
         url.host = std::move(*host);
     } else if (special && url.scheme != "file") {
         return std::nullopt;  // the web view never hands over "https:x"

@@ -23,8 +23,11 @@ inline constexpr std::string_view private_host = "app.localhost";
 // Reads scheme and host from an address the web view has already parsed and
 // serialized. It takes what the web view takes: malformed %-escapes in path,
 // query or fragment do not matter, since only scheme and host are read. Nothing
-// when no scheme can be read, or when the host of a scheme with network hosts
-// (http, https, ws, wss, ftp, file) holds characters no serialized host has.
+// when no scheme can be read, or when the address has a host that the URL
+// parser would not have produced: one with a character it refuses (in a domain,
+// the host of http, https, ws, wss, ftp and file, also controls, "%" and DEL),
+// a port that is not a number, or an empty host where only file and the
+// non-special schemes may have one.
 std::optional<ParsedUrl> read_address(std::string_view address);
 
 }  // namespace orvane

@@ -59,11 +59,12 @@ void hl_fetch(shell::Invocation invocation, const RelaySetup& setup) {
     }
 }
 
+void start_detached(std::function<void()> command) { std::thread(std::move(command)).detach(); }
+
 bool invoke_handler(shell::Invocation& invocation, const RelaySetup& setup) {
     if (invocation.command != "hl_fetch") return false;
     try {
-        // Detached: the command answers by itself, and nobody waits for it.
-        std::thread(hl_fetch, std::move(invocation), setup).detach();
+        setup.start([invocation = std::move(invocation), setup]() mutable { hl_fetch(std::move(invocation), setup); });
     } catch (const std::system_error& e) {
         fatal(std::string("orvane: cannot start a thread for hl_fetch: ") + e.what());
     }

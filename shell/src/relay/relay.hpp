@@ -1,6 +1,7 @@
 // The program's own bridge command `hl_fetch`: a page's request relayed to the
 // Hafenlager service by native code.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,17 +27,27 @@ std::string write_relay_reply(const RelayReply& reply);
 // text where the receiver takes it so, and never copied into a second buffer.
 void answer_with_relay_reply(const shell::Reply& answer, RelayReply&& reply);
 
-// Where a relay may go and how its exchange is made.
+// Runs a command off the calling thread; throws std::system_error when no
+// thread can be had.
+using CommandStarter = std::function<void(std::function<void()> command)>;
+
+// The program's way: a detached thread per command, which answers by itself
+// and which nobody waits for.
+void start_detached(std::function<void()> command);
+
+// Where a relay may go, how its exchange is made and how the router starts it.
 struct RelaySetup {
     std::string prefix;  // allowed address prefix, byte for byte
     ExchangeOptions exchange;
+    CommandStarter start = start_detached;
 };
 
 // The program's own setup: the service base address + "/", the built-in roots.
 RelaySetup program_relay_setup();
 
 // The command router: takes `hl_fetch` (exact bytes) and answers it from a
-// worker thread; declines every other name (returns false, invocation untouched).
+// thread the setup starts; declines every other name (returns false,
+// invocation untouched).
 bool invoke_handler(shell::Invocation& invocation);
 // The same with another setup (tests point it at loopback servers).
 bool invoke_handler(shell::Invocation& invocation, const RelaySetup& setup);

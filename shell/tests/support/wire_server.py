@@ -16,7 +16,6 @@ import ssl
 import subprocess
 import sys
 import threading
-import time
 from urllib.parse import parse_qs, urlsplit
 
 OPENSSL = "/usr/bin/openssl" if os.path.exists("/usr/bin/openssl") else "openssl"
@@ -85,6 +84,15 @@ def read_request(sock):
     return method.decode(), target.decode("latin-1"), head + b"\r\n\r\n" + body
 
 
+GATES = {}
+GATES_LOCK = threading.Lock()
+
+
+def gate(name):
+    with GATES_LOCK:
+        return GATES.setdefault(name, threading.Event())
+
+
 def answer(method, target, raw, port):
     url = urlsplit(target)
     query = {k: v[0] for k, v in parse_qs(url.query).items()}
@@ -145,9 +153,16 @@ def answer(method, target, raw, port):
         return response(200, ["Content-Length: 100"], b"only part")
     if kind == "badgzip":
         return with_length(200, ["Content-Encoding: gzip"], b"\x1f\x8b\x08\x00garbage-not-deflate")
-    if kind == "slow":
-        time.sleep(int(arg) / 1000.0)
-        return with_length(200, [], b"slow " + arg.encode())
+    if kind == "held":
+        # Answers once /release/<arg> has been asked for; a test that never
+        # releases it gets a 504 after 30 s instead of a hang.
+        released = gate(arg).wait(30)
+        with GATES_LOCK:
+            GATES.pop(arg, None)
+        return with_length(200 if released else 504, [], b"held " + arg.encode())
+    if kind == "release":
+        gate(arg).set()
+        return with_length(200, [], b"released " + arg.encode())
     if kind == "empty":
         return response(200, [], b"")  # no length: the body ends with the connection
     return with_length(404, [], b"no such route")
