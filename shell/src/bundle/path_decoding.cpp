@@ -1,6 +1,7 @@
 #include "path_decoding.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvane {
 
@@ -91,6 +92,12 @@ std::string utf8_replace_invalid(std::string_view bytes) {
 
 bool utf8_well_formed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Long ASCII runs (a Base64 body) eight bytes at a time.
+        std::uint64_t word;
+        if (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
             ++i;
             continue;

@@ -1,4 +1,5 @@
 #include <glib/gstdio.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -105,6 +106,13 @@ std::variant<Application*, std::string> build(AppBuilder builder, orvane::Compil
     // inbox starts as quickly and the web process needs about 70 MiB less.
     // The web view's processes inherit it; a value set outside is kept.
     g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    // Bridge answers reach the web view in pieces of a few MiB, and the web
+    // view copies each piece a few times on its way out. Served from the heap
+    // and reused, those buffers cost a copy; freshly mapped for every piece,
+    // as they are by default, they cost a page fault every 4 KiB, which on
+    // virtual machines took longer than everything else a large relay does.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     g_set_prgname(config.identifier.c_str());
     // The program takes no arguments, and GTK gets none either: "--display" or
     // "--gtk-module" on the command line must not change what runs.
