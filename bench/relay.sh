@@ -37,6 +37,11 @@ curl_median=$(echo $curl_times | tr ' ' '\n' | sort -n | sed -n "$(( (runs / 2) 
 echo "curl -o /dev/null: median ${curl_median} s over $runs runs ($body bytes)"
 
 out=$("$build/bench/relay_bench" "$url" "$runs")
+# The same body without a length (chunked), as many services send it.
+chunked_url="http://127.0.0.1:$port/chunked/$body"
+chunked=$("$build/bench/relay_bench" "$chunked_url" "$runs" relay-only)
+echo "chunked, curl -o /dev/null: $(curl -s -o /dev/null -w '%{time_total}' "$chunked_url") s"
+echo "chunked, $(echo "$chunked" | grep 'wall time')"
 echo "$out" | grep -v '^RELAY_'
 relay_median=$(echo "$out" | sed -n 's/^RELAY_MEDIAN_S=//p')
 growth=$(echo "$out" | sed -n 's/^RELAY_PEAK_GROWTH_KIB=//p')

@@ -51,6 +51,8 @@ double relay_once(const std::string& url, std::size_t& reply_size) {
         wait.done.notify_all();
     };
     inv.reply.resolve = [&](std::string json) { finish(true, std::move(json)); };
+    // As the window's bridge takes it: the Base64 body beside the JSON.
+    inv.reply.resolve_with_text = [&](std::string, std::string, std::string body) { finish(true, std::move(body)); };
     inv.reply.reject = [&](std::string error) { finish(false, std::move(error)); };
 
     // Everything up to the scheme, host and port is the allowed prefix.

@@ -142,6 +142,12 @@ def answer(method, target, raw, port):
         if method.upper() == "HEAD":
             return response(200, ["Content-Length: %d" % n])
         return with_length(200, [], pattern(n))
+    if kind == "chunked":
+        # The body of /size/<arg> without a length: in chunks of 64 KiB.
+        body = pattern(int(arg))
+        step = 65536
+        chunks = [b"%x\r\n%s\r\n" % (len(body[i:i + step]), body[i:i + step]) for i in range(0, len(body), step)]
+        return response(200, ["Transfer-Encoding: chunked"], b"".join(chunks) + b"0\r\n\r\n")
     if kind == "cookies":
         return with_length(200, ["Set-Cookie: a=1", "Set-Cookie: b=2", "X-Spaced:   padded  "], b"")
     if kind == "nonascii":
