@@ -3,7 +3,8 @@
 // xdotool and import for what a user sees from the outside.
 import { spawn, execFileSync } from 'node:child_process';
 import {
-  mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync, readdirSync, readlinkSync, statSync,
+  mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync, readdirSync, readlinkSync, statSync, openSync,
+  closeSync,
 } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
@@ -46,9 +47,12 @@ function ended(child) {
 }
 
 // Starts a server that writes one line to descriptor 3 once it accepts
-// clients: Xvfb its display number, dbus-daemon its address.
-async function startAnnouncing(command, args, what) {
-  const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+// clients: Xvfb its display number, dbus-daemon its address. What it says
+// on standard error goes to `log`.
+async function startAnnouncing(command, args, what, log) {
+  const errors = openSync(log, 'w');
+  const child = spawn(command, args, { stdio: ['ignore', 'ignore', errors, 'pipe'] });
+  closeSync(errors);
   const line = await new Promise((ok, fail) => {
     let text = '';
     child.stdio[3].on('data', (d) => {
@@ -61,9 +65,9 @@ async function startAnnouncing(command, args, what) {
 }
 
 // Xvfb picks a free display itself.
-async function startXvfb() {
+async function startXvfb(home) {
   const { child, line } = await startAnnouncing('Xvfb',
-    ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], 'a display');
+    ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], 'a display', join(home, 'xvfb.log'));
   return { xvfb: child, display: `:${line}` };
 }
 
@@ -82,7 +86,7 @@ async function startBus(home) {
 </busconfig>
 `);
   const { child, line } = await startAnnouncing('dbus-daemon',
-    [`--config-file=${config}`, '--nofork', '--print-address=3'], 'an address');
+    [`--config-file=${config}`, '--nofork', '--print-address=3'], 'an address', join(home, 'bus.log'));
   return { bus: child, address: line };
 }
 
@@ -90,7 +94,7 @@ async function startBus(home) {
 // data folder, and desktop entries that record what the program hands to the desktop.
 export async function startDesktop() {
   const home = mkdtempSync(join(tmpdir(), 'orvane-e2e-'));
-  const { xvfb, display } = await startXvfb();
+  const { xvfb, display } = await startXvfb(home);
   for (const dir of ['data/applications', 'config', 'cache', 'run']) mkdirSync(join(home, dir), { recursive: true });
   chmodSync(join(home, 'run'), 0o700);
   const { bus, address } = await startBus(home);
@@ -161,9 +165,11 @@ export function windowInfo(desktop, id) {
   };
 }
 
-// Asks the window manager to close the window, as the title bar's button does.
+// Asks the window manager to close the window, as the title bar's button
+// does. A request, not a key press: a key can reach the window before the
+// window manager listens for it, and then nothing closes.
 export function closeWindow(desktop, id) {
-  execFileSync('xdotool', ['windowactivate', '--sync', id, 'key', '--clearmodifiers', 'alt+F4'], { env: desktop.env });
+  execFileSync('wmctrl', ['-i', '-c', id], { env: desktop.env });
 }
 
 export function screenshot(desktop, file) {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import {
   TEST_BINARY, startDesktop, startProgram, startSession, findWindow, windowInfo, closeWindow,
-  screenshot, waitFor, waitForInbox, readBack,
+  screenshot, waitFor, waitForInbox, readBack, exitOf,
 } from './harness.mjs';
 
 let desktop;
@@ -26,7 +26,7 @@ test('opens one maximized window with the page, and closing it ends the program 
   assert.ok(seen > 200, `the window shows a page, not a blank area (${seen} colours)`);
 
   closeWindow(desktop, id);
-  const { code, signal } = await program.exited;
+  const { code, signal } = await exitOf(program);
   assert.equal(signal, null);
   assert.equal(code, 0);
 });
@@ -47,7 +47,7 @@ test('restored, the window keeps its inner size of 1440 x 900 and cannot shrink 
     { what: 'the smaller size' });
   assert.ok(shrunk.width >= 960 && shrunk.height >= 600, `shrunk to ${shrunk.width}x${shrunk.height}`);
   closeWindow(desktop, id);
-  assert.equal((await program.exited).code, 0);
+  assert.equal((await exitOf(program)).code, 0);
 });
 
 test('without a display the program writes one line and ends with a failure status', () => {
@@ -95,6 +95,6 @@ test('command-line arguments change nothing: the window opens', async () => {
     const id = await waitFor(() => findWindow(desktop), { what: `the window with ${args.join(' ')}` });
     assert.doesNotMatch(program.stderr(), /Gtk-Message|Failed to load module/, args.join(' '));
     closeWindow(desktop, id);
-    assert.equal((await program.exited).code, 0, args.join(' '));
+    assert.equal((await exitOf(program)).code, 0, args.join(' '));
   }
 });
