@@ -63,7 +63,8 @@ int trial_open(const std::string& file) {
 void probe_storage_files(const std::string& storage, std::vector<PlaceProbe>& probes) {
     DIR* dir = ::opendir(storage.c_str());
     if (!dir) {
-        probes.push_back({FolderPlace::storage_folder, storage, errno, std::nullopt});
+        const int error = errno;
+        probes.push_back({FolderPlace::storage_folder, storage, error, std::nullopt});
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
@@ -102,7 +103,8 @@ std::vector<PlaceProbe> probe_data_folder(const std::string& folder) {
     struct stat st {};
     if (::stat(storage.c_str(), &st) != 0) {
         // Not there yet: the web view makes it in the data folder just probed.
-        if (errno != ENOENT) probes.push_back({FolderPlace::storage_folder, storage, errno, std::nullopt});
+        const int error = errno;
+        if (error != ENOENT) probes.push_back({FolderPlace::storage_folder, storage, error, std::nullopt});
         return probes;
     }
     if (!S_ISDIR(st.st_mode)) {

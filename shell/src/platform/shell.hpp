@@ -54,14 +54,14 @@ struct AppBuilder {
 
 struct Application;  // the backend's running state
 
-// A second start: the program already runs for this user, and its window has
-// been asked to come to the front.
+// A second start: the program already runs on this desktop session, and its
+// window has been asked to come to the front.
 struct HandedOver {};
 
 // Builds the application on the calling thread, which becomes the UI thread:
 // the display, one process per data folder, the data folder checked, the web
-// context with that folder, the private scheme and the bridge. An error text,
-// in the user's words, when the program cannot start.
+// context with that folder, the private scheme and the bridge. An error text
+// for the user when the program cannot start.
 std::variant<Application*, HandedOver, std::string> build(AppBuilder builder, orvane::CompiledConfig config,
                                                           int argc, char** argv);
 
