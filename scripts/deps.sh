@@ -6,7 +6,7 @@ SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
 PACKAGES="build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev
   libbrotli-dev nlohmann-json3-dev libgtest-dev libpng-dev zlib1g-dev libssl-dev ca-certificates openssl
-  desktop-file-utils appstream xvfb openbox x11-utils xdotool wmctrl imagemagick webkit2gtk-driver chromium python3"
+  desktop-file-utils appstream xvfb openbox x11-utils xdotool wmctrl imagemagick webkit2gtk-driver dbus-daemon chromium python3"
 command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs npm"
 missing=""
 for p in $PACKAGES; do

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import {
   TEST_BINARY, startDesktop, startProgram, startSession, findWindow, windowInfo, closeWindow,
-  screenshot, waitFor, waitForInbox,
+  screenshot, waitFor, waitForInbox, readBack, exitOf,
 } from './harness.mjs';
 
 let desktop;
@@ -26,7 +26,7 @@ test('opens one maximized window with the page, and closing it ends the program 
   assert.ok(seen > 200, `the window shows a page, not a blank area (${seen} colours)`);
 
   closeWindow(desktop, id);
-  const { code, signal } = await program.exited;
+  const { code, signal } = await exitOf(program);
   assert.equal(signal, null);
   assert.equal(code, 0);
 });
@@ -47,7 +47,7 @@ test('restored, the window keeps its inner size of 1440 x 900 and cannot shrink 
     { what: 'the smaller size' });
   assert.ok(shrunk.width >= 960 && shrunk.height >= 600, `shrunk to ${shrunk.width}x${shrunk.height}`);
   closeWindow(desktop, id);
-  assert.equal((await program.exited).code, 0);
+  assert.equal((await exitOf(program)).code, 0);
 });
 
 test('without a display the program writes one line and ends with a failure status', () => {
@@ -55,7 +55,9 @@ test('without a display the program writes one line and ends with a failure stat
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const result = spawnSync(TEST_BINARY, [], { env, encoding: 'utf8', timeout: 20000 });
-  assert.notEqual(result.status, 0);
+  // Ended by its own hand, not by a signal: no core dump, no crash report.
+  assert.equal(result.signal, null);
+  assert.equal(result.status, 1);
   const lines = result.stderr.trim().split('\n');
   assert.equal(lines.length, 1, result.stderr);
   assert.match(lines[0], /^Orvane App konnte nicht gestartet werden: /);
@@ -73,7 +75,7 @@ test('the entry page forwards to the inbox, leaving no history entry behind', as
 });
 
 test('a state the page writes survives closing and restarting the program', async () => {
-  let session = await startSession(desktop);
+  const session = await startSession(desktop);
   try {
     await waitForInbox(session);
     await session.run('document.querySelector("[data-id=c1]").click(); document.querySelector("[data-act=toggle]").click()');
@@ -81,20 +83,9 @@ test('a state the page writes survives closing and restarting the program', asyn
   } finally {
     await session.close();
   }
-  // The web view's network process writes storage on its own, shortly after
-  // the program has gone: start again until the state is read back.
-  const stored = await waitFor(async () => {
-    session = await startSession(desktop);
-    try {
-      await waitForInbox(session);
-      const state = await session.run('return JSON.parse(localStorage.getItem("orva-states") || "{}").c1');
-      const row = await session.run('return document.querySelector("[data-id=c1]")');
-      return state === 'done' && { state, row };
-    } finally {
-      await session.close();
-    }
-  }, { what: 'the stored state', every: 0, timeout: 60000 });
-  assert.equal(stored.state, 'done');
+  const stored = await readBack(desktop,
+    'return { state: JSON.parse(localStorage.getItem("orva-states") || "{}").c1, row: document.querySelector("[data-id=c1]") }',
+    (value) => value.state === 'done');
   assert.equal(stored.row, null, 'c1 left the open tab');
 });
 
@@ -104,6 +95,6 @@ test('command-line arguments change nothing: the window opens', async () => {
     const id = await waitFor(() => findWindow(desktop), { what: `the window with ${args.join(' ')}` });
     assert.doesNotMatch(program.stderr(), /Gtk-Message|Failed to load module/, args.join(' '));
     closeWindow(desktop, id);
-    assert.equal((await program.exited).code, 0, args.join(' '));
+    assert.equal((await exitOf(program)).code, 0, args.join(' '));
   }
 });

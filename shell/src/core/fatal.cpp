@@ -5,9 +5,11 @@
 
 namespace orvane {
 
-void fatal(std::string_view message) {
+void fatal(std::string_view message, const std::function<void()>& tell_user) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    std::abort();
+    std::fflush(stderr);
+    if (tell_user) tell_user();
+    std::_Exit(1);
 }
 
 }  // namespace orvane

@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
     orvane::CompiledConfig config = build_on_startup_thread(orvane::embedded_bundle());
 
     auto app = shell::build(builder, std::move(config), argc, argv);
+    // A second start: the running window has come to the front instead.
+    if (std::holds_alternative<shell::HandedOver>(app)) return 0;
     if (auto* error = std::get_if<std::string>(&app)) {
-        orvane::fatal("Orvane App konnte nicht gestartet werden: " + *error);
+        shell::fail_start("Orvane App konnte nicht gestartet werden", *error);
     }
     shell::run(std::get<shell::Application*>(app));
 }

@@ -54,11 +54,20 @@ struct AppBuilder {
 
 struct Application;  // the backend's running state
 
+// A second start: the program already runs on this desktop session, and its
+// window has been asked to come to the front.
+struct HandedOver {};
+
 // Builds the application on the calling thread, which becomes the UI thread:
-// the display, the web context with its data folder, the private scheme and
-// the bridge. An error text when that fails.
-std::variant<Application*, std::string> build(AppBuilder builder, orvane::CompiledConfig config, int argc,
-                                              char** argv);
+// the display, one process per data folder, the data folder checked, the web
+// context with that folder, the private scheme and the bridge. An error text
+// for the user when the program cannot start.
+std::variant<Application*, HandedOver, std::string> build(AppBuilder builder, orvane::CompiledConfig config,
+                                                          int argc, char** argv);
+
+// Ends a start that cannot go on: one line "heading: reason" on standard
+// error, the same words in a dialog when a display is open, status 1.
+[[noreturn]] void fail_start(const std::string& heading, const std::string& reason);
 
 // Runs the event loop; calls the set-up hook once the loop is ready. When the
 // window closes the process exits with status 0. Never returns.

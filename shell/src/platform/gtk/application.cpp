@@ -1,12 +1,12 @@
 #include <glib/gstdio.h>
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bridge_key.hpp"
+#include "data_folder.hpp"
 #include "fatal.hpp"
 #include "settings.hpp"
 #include "state.hpp"
@@ -22,14 +22,17 @@ const char* bridge_script_text() { return reinterpret_cast<const char*>(orvane_b
 
 namespace {
 
-// The web view's data, local storage included, lives in a folder named by the
-// identifier. It will hold the user's access key: only the user may read it.
-std::optional<std::string> prepare_folder(const char* base, const std::string& identifier) {
+std::string app_folder(const char* base, const std::string& identifier) {
     gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
     std::string folder = path;
     g_free(path);
-    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0 || g_chmod(folder.c_str(), 0700) != 0)
-        return std::nullopt;
+    return folder;
+}
+
+// The cache is only a cache: the web view does without one it cannot write.
+std::string prepare_cache_folder(const std::string& identifier) {
+    std::string folder = app_folder(g_get_user_cache_dir(), identifier);
+    if (g_mkdir_with_parents(folder.c_str(), 0700) == 0) g_chmod(folder.c_str(), 0700);
     return folder;
 }
 
@@ -99,8 +102,8 @@ std::optional<WindowState> window_state(Application& a, const std::string& label
 
 }  // namespace
 
-std::variant<Application*, std::string> build(AppBuilder builder, orvane::CompiledConfig config, int argc,
-                                              char** argv) {
+std::variant<Application*, HandedOver, std::string> build(AppBuilder builder, orvane::CompiledConfig config,
+                                                          int argc, char** argv) {
     // Lets the desktop match the window to the installed desktop entry.
     // Page tiles are drawn by the processor, not through a GL context: the
     // inbox starts as quickly and the web process needs about 70 MiB less.
@@ -124,11 +127,21 @@ std::variant<Application*, std::string> build(AppBuilder builder, orvane::Compil
     a->automation = wants_automation(argc, argv);
     a->bridge_key = orvane::make_bridge_key();
 
-    auto data = prepare_folder(g_get_user_data_dir(), a->config.identifier);
-    auto cache = prepare_folder(g_get_user_cache_dir(), a->config.identifier);
-    if (!data || !cache) return std::string("the data folder could not be created");
+    // Two processes on one data folder each keep their own copy of local
+    // storage, and the last one to write wins: a second start hands over.
+    if (hand_over_to_running(*a)) return HandedOver{};
+    // The web view's data, the call states and the access key included,
+    // lives in a folder named by the identifier; only the user may read it.
+    // It is checked before the web view opens its storage: an unusable one
+    // would lose the stored data, silently.
+    const std::string data = app_folder(g_get_user_data_dir(), a->config.identifier);
+    if (auto fault = orvane::judge_data_folder(orvane::probe_data_folder(data))) return orvane::describe(*fault);
+    // Without a session bus, or from another one, the lock still keeps a
+    // second web view off the same data.
+    if (!orvane::take_data_folder(data)) return orvane::describe_taken(data);
+    const std::string cache = prepare_cache_folder(a->config.identifier);
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data->c_str(), "base-cache-directory", cache->c_str(), nullptr);
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     a->web_context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     register_private_scheme(*a);

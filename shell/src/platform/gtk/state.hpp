@@ -16,6 +16,7 @@ struct Application {
     orvane::CompiledConfig config;
     App app;               // the handle native code gets
     ShellContext context;  // what bridge commands may use
+    GtkApplication* unique_app = nullptr;  // the session's one instance (single_instance.cpp)
     WebKitWebContext* web_context = nullptr;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -36,6 +37,10 @@ PageOrigin origin_of(const char* uri);
 // Desktop integration.
 bool open_with_default_handler(const std::string& url);
 void reveal_in_file_manager(const std::string& path, std::function<void(bool)> done);
+
+// A second start on this desktop session asks the running process to bring
+// its window to the front and answers true; the first one answers false.
+bool hand_over_to_running(Application& a);
 
 // Window and web view creation for the set-up hook.
 std::optional<std::string> create_main_window(Application& a, WindowSpec spec);

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "data_folder.hpp"
+
+using orvane::FolderFault;
+using orvane::FolderPlace;
+using orvane::FolderProblem;
+using orvane::PlaceProbe;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string name = (fs::temp_directory_path() / "orvane-folder-XXXXXX").string();
+        path = ::mkdtemp(name.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::set<std::string> listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+    return names;
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+constexpr std::uint64_t enough = orvane::minimum_free_bytes;
+
+}  // namespace
+
+TEST(DataFolder, JudgesTheFirstPlaceThatCannotBeWrittenOrHasNoRoom) {
+    struct Case {
+        const char* what;
+        std::vector<PlaceProbe> probes;
+        std::optional<FolderProblem> problem;
+        FolderPlace place = FolderPlace::data_folder;
+    };
+    const Case cases[] = {
+        {"all writable, room enough", {{FolderPlace::data_folder, "/d", 0, enough},
+                                       {FolderPlace::storage_folder, "/d/s", 0, enough},
+                                       {FolderPlace::storage_file, "/d/s/f", 0, std::nullopt}}, std::nullopt},
+        {"sizes not reported", {{FolderPlace::data_folder, "/d", 0, std::nullopt}}, std::nullopt},
+        {"one byte short", {{FolderPlace::data_folder, "/d", 0, enough - 1}}, FolderProblem::full},
+        {"nothing free", {{FolderPlace::data_folder, "/d", 0, 0}}, FolderProblem::full},
+        {"read-only file system", {{FolderPlace::data_folder, "/d", EROFS, std::nullopt}}, FolderProblem::read_only},
+        {"access refused", {{FolderPlace::data_folder, "/d", EACCES, enough}}, FolderProblem::no_permission},
+        {"operation refused", {{FolderPlace::data_folder, "/d", EPERM, enough}}, FolderProblem::no_permission},
+        {"no space on write", {{FolderPlace::data_folder, "/d", ENOSPC, enough}}, FolderProblem::full},
+        {"quota spent", {{FolderPlace::data_folder, "/d", EDQUOT, enough}}, FolderProblem::full},
+        {"a file on the path", {{FolderPlace::data_folder, "/d", ENOTDIR, std::nullopt}}, FolderProblem::not_a_folder},
+        {"any other error", {{FolderPlace::data_folder, "/d", EIO, enough}}, FolderProblem::other},
+        {"the storage folder after a sound data folder",
+         {{FolderPlace::data_folder, "/d", 0, enough}, {FolderPlace::storage_folder, "/d/s", EROFS, enough},
+          {FolderPlace::storage_file, "/d/s/f", EACCES, std::nullopt}},
+         FolderProblem::read_only, FolderPlace::storage_folder},
+        {"a storage file", {{FolderPlace::data_folder, "/d", 0, enough}, {FolderPlace::storage_file, "/d/s/f", EACCES, std::nullopt}},
+         FolderProblem::no_permission, FolderPlace::storage_file},
+    };
+    for (const Case& c : cases) {
+        auto fault = orvane::judge_data_folder(c.probes);
+        ASSERT_EQ(fault.has_value(), c.problem.has_value()) << c.what;
+        if (!fault) continue;
+        EXPECT_EQ(fault->problem, *c.problem) << c.what;
+        EXPECT_EQ(fault->place, c.place) << c.what;
+    }
+}
+
+TEST(DataFolder, TellsTheUserWhichPlaceAndWhy) {
+    const std::string kept = ". Die gespeicherten Daten bleiben unverändert.";
+    EXPECT_EQ(orvane::describe({FolderPlace::data_folder, "/home/u/.local/share/o", FolderProblem::read_only}),
+              "Der Datenordner /home/u/.local/share/o kann nicht benutzt werden: das Dateisystem ist schreibgeschützt" +
+                  kept);
+    EXPECT_EQ(orvane::describe({FolderPlace::storage_folder, "/d/localstorage", FolderProblem::full}),
+              "Der Speicherordner /d/localstorage kann nicht benutzt werden: auf dem Datenträger ist zu wenig Platz "
+              "frei" + kept);
+    EXPECT_EQ(orvane::describe({FolderPlace::storage_file, "/d/localstorage/f", FolderProblem::no_permission}),
+              "Die Speicherdatei /d/localstorage/f kann nicht benutzt werden: es fehlt die Schreibberechtigung" + kept);
+    EXPECT_EQ(orvane::describe({FolderPlace::data_folder, "/d", FolderProblem::not_a_folder}),
+              "Der Datenordner /d kann nicht benutzt werden: der Pfad führt nicht zu einem Ordner" + kept);
+    const std::string other = orvane::describe({FolderPlace::data_folder, "/d", FolderProblem::other, EIO});
+    EXPECT_EQ(other.rfind("Der Datenordner /d kann nicht benutzt werden: Systemfehler 5 (", 0), 0u) << other;
+}
+
+TEST(DataFolder, MakesAMissingFolderForTheUserOnlyAndLeavesNoProbeBehind) {
+    TempDir temp;
+    const fs::path folder = temp.path / "share" / "example.orvane";
+    auto probes = orvane::probe_data_folder(folder.string());
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].place, FolderPlace::data_folder);
+    EXPECT_EQ(probes[0].write_error, 0);
+    EXPECT_TRUE(probes[0].free_bytes.has_value());
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(DataFolder, ProbesTheStorageAndItsFilesWithoutChangingThem) {
+    TempDir temp;
+    const fs::path storage = temp.path / orvane::storage_subfolder;
+    fs::create_directories(storage);
+    write_file(storage / "origin.localstorage", "stored bytes");
+    write_file(storage / "origin.localstorage-wal", "");
+    fs::permissions(temp.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    const auto before = listing(temp.path);
+
+    auto probes = orvane::probe_data_folder(temp.path.string());
+    std::set<std::string> files;
+    for (const PlaceProbe& p : probes) {
+        EXPECT_EQ(p.write_error, 0) << p.path;
+        if (p.place == FolderPlace::storage_file) files.insert(p.path);
+    }
+    EXPECT_EQ(probes[1].place, FolderPlace::storage_folder);
+    EXPECT_EQ(files, (std::set<std::string>{(storage / "origin.localstorage").string(),
+                                             (storage / "origin.localstorage-wal").string()}));
+    EXPECT_EQ(listing(temp.path), before);
+    EXPECT_EQ(read_file(storage / "origin.localstorage"), "stored bytes");
+    EXPECT_EQ(fs::status(temp.path).permissions() & fs::perms::all, fs::perms::owner_all) << "tightened";
+}
+
+TEST(DataFolder, AFileWhereAFolderBelongsIsAFault) {
+    TempDir temp;
+    write_file(temp.path / orvane::storage_subfolder, "");
+    auto fault = orvane::judge_data_folder(orvane::probe_data_folder(temp.path.string()));
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->place, FolderPlace::storage_folder);
+    EXPECT_EQ(fault->problem, FolderProblem::not_a_folder);
+
+    write_file(temp.path / "share", "");
+    fault = orvane::judge_data_folder(orvane::probe_data_folder((temp.path / "share" / "example.orvane").string()));
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->place, FolderPlace::data_folder);
+    EXPECT_EQ(fault->problem, FolderProblem::not_a_folder);
+}
+
+TEST(DataFolder, AFolderWithoutWritePermissionIsAFault) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file modes do not stop root";
+    TempDir temp;
+    fs::create_directories(temp.path / orvane::storage_subfolder);
+    fs::permissions(temp.path / orvane::storage_subfolder, fs::perms::owner_read | fs::perms::owner_exec);
+    auto fault = orvane::judge_data_folder(orvane::probe_data_folder(temp.path.string()));
+    fs::permissions(temp.path / orvane::storage_subfolder, fs::perms::owner_all);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->place, FolderPlace::storage_folder);
+    EXPECT_EQ(fault->problem, FolderProblem::no_permission);
+}
+
+// One process at a time, and the lock goes with the process that held it,
+// however it ends.
+TEST(DataFolder, OneProcessHoldsTheFolderUntilItEnds) {
+    TempDir temp;
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = orvane::take_data_folder(temp.path.string()) ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'y');
+    EXPECT_FALSE(orvane::take_data_folder(temp.path.string())) << "a second process";
+    (void)!::write(release[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(orvane::take_data_folder(temp.path.string())) << "after the first has ended";
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+TEST(DataFolder, TellsTheUserTheFolderIsInUse) {
+    EXPECT_EQ(orvane::describe_taken("/home/u/.local/share/o"),
+              "Die App läuft bereits mit dem Datenordner /home/u/.local/share/o; bitte das offene Fenster benutzen.");
+}
