@@ -29,22 +29,15 @@ constexpr std::size_t delivery_budget = 4u * 1024 * 1024;
 // One answer crossing from the thread that gave it to the UI thread.
 struct Answer {
     Application* app;
-    std::string id;
-    bool ok;
-    std::string head, member;  // set for a JSON object with the text as a member
-    std::string text;
+    ReplyQueue::Answer answer;
 };
 
 void deliver_next(Application& a);
 
 gboolean queue_answer(gpointer data) {
-    std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-    if (answer->member.empty())
-        push_answer(answer->app->replies, std::move(answer->id), answer->ok, std::move(answer->text));
-    else
-        push_answer(answer->app->replies, std::move(answer->id), std::move(answer->head), std::move(answer->member),
-                    std::move(answer->text));
-    deliver_next(*answer->app);
+    std::unique_ptr<Answer> crossing(static_cast<Answer*>(data));
+    crossing->app->replies.answers.push_back(std::move(crossing->answer));
+    deliver_next(*crossing->app);
     return G_SOURCE_REMOVE;
 }
 
@@ -114,8 +107,8 @@ Reply make_reply(Application& a, std::string id) {
                                                          std::string text) {
         if (answered->exchange(true)) return;
         g_main_context_invoke(nullptr, queue_answer,
-                              new Answer{app, id, ok, bridge_text(std::move(head)), bridge_text(std::move(member)),
-                                         bridge_text(std::move(text))});
+                              new Answer{app, {id, ok, bridge_text(std::move(head)), bridge_text(std::move(member)),
+                                               bridge_text(std::move(text))}});
     };
     return Reply{
         .resolve = [send](std::string json) { send(true, {}, {}, std::move(json)); },
