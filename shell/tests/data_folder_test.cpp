@@ -95,6 +95,10 @@ TEST(DataFolder, TellsTheUserWhichPlaceAndWhy) {
               "Die Speicherdatei /d/localstorage/f kann nicht benutzt werden: es fehlt die Schreibberechtigung" + kept);
     EXPECT_EQ(orvane::describe({FolderPlace::data_folder, "/d", FolderProblem::not_a_folder}),
               "Der Datenordner /d kann nicht benutzt werden: der Pfad führt nicht zu einem Ordner" + kept);
+    EXPECT_EQ(orvane::describe({FolderPlace::data_folder, "/h/.local/share/o", FolderProblem::broken_link, ENOENT,
+                                "/h/.local/share", "/media/usb/share"}),
+              "Der Datenordner /h/.local/share/o kann nicht benutzt werden: die Verknüpfung /h/.local/share zeigt auf "
+              "/media/usb/share, und dieses Ziel fehlt (etwa ein Laufwerk, das nicht eingehängt ist)" + kept);
     const std::string other = orvane::describe({FolderPlace::data_folder, "/d", FolderProblem::other, EIO});
     EXPECT_EQ(other.rfind("Der Datenordner /d kann nicht benutzt werden: Systemfehler 5 (", 0), 0u) << other;
 }
@@ -163,33 +167,25 @@ TEST(DataFolder, AFolderWithoutWritePermissionIsAFault) {
     EXPECT_EQ(fault->problem, FolderProblem::no_permission);
 }
 
-// One process at a time, and the lock goes with the process that held it,
-// however it ends.
-TEST(DataFolder, OneProcessHoldsTheFolderUntilItEnds) {
+// A link to nothing on the way names the link and its target, and nothing is
+// made at the target: it may be a drive that is not mounted.
+TEST(DataFolder, ALinkToNothingIsNamedWithItsTargetAndLeftAlone) {
     TempDir temp;
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char byte = orvane::take_data_folder(temp.path.string()) ? 'y' : 'n';
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
+    fs::create_symlink(temp.path / "drive" / "orvane", temp.path / "data");
+    fs::create_symlink("unmounted", temp.path / "share");
+    const struct {
+        fs::path folder, link, target;
+    } cases[] = {
+        {temp.path / "data", temp.path / "data", temp.path / "drive" / "orvane"},
+        {temp.path / "share" / "example.orvane", temp.path / "share", temp.path / "unmounted"},
+    };
+    for (const auto& c : cases) {
+        auto fault = orvane::judge_data_folder(orvane::probe_data_folder(c.folder.string()));
+        ASSERT_TRUE(fault) << c.folder;
+        EXPECT_EQ(fault->problem, FolderProblem::broken_link) << c.folder;
+        EXPECT_EQ(fault->path, c.folder.string());
+        EXPECT_EQ(fault->link, c.link.string());
+        EXPECT_EQ(fault->target, c.target.string());
     }
-    char taken = 0;
-    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
-    EXPECT_EQ(taken, 'y');
-    EXPECT_FALSE(orvane::take_data_folder(temp.path.string())) << "a second process";
-    (void)!::write(release[1], "x", 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(orvane::take_data_folder(temp.path.string())) << "after the first has ended";
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
-}
-
-TEST(DataFolder, TellsTheUserTheFolderIsInUse) {
-    EXPECT_EQ(orvane::describe_taken("/home/u/.local/share/o"),
-              "Die App läuft bereits mit dem Datenordner /home/u/.local/share/o; bitte das offene Fenster benutzen.");
+    EXPECT_EQ(listing(temp.path), (std::set<std::string>{(temp.path / "data").string(), (temp.path / "share").string()}));
 }

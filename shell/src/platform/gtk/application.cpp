@@ -7,6 +7,7 @@
 
 #include "bridge_key.hpp"
 #include "data_folder.hpp"
+#include "folder_lock.hpp"
 #include "fatal.hpp"
 #include "settings.hpp"
 #include "state.hpp"
@@ -117,6 +118,10 @@ std::variant<Application*, HandedOver, std::string> build(AppBuilder builder, or
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
     g_set_prgname(config.identifier.c_str());
+    // GTK takes the launcher's startup notification out of the environment.
+    std::string startup_id;
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+        if (const char* value = g_getenv(name); value && *value && startup_id.empty()) startup_id = value;
     // The program takes no arguments, and GTK gets none either: "--display" or
     // "--gtk-module" on the command line must not change what runs.
     if (!gtk_init_check(nullptr, nullptr)) return std::string("no display could be opened");
@@ -126,19 +131,40 @@ std::variant<Application*, HandedOver, std::string> build(AppBuilder builder, or
     a->config = std::move(config);
     a->automation = wants_automation(argc, argv);
     a->bridge_key = orvane::make_bridge_key();
+    a->startup_id = std::move(startup_id);
 
     // Two processes on one data folder each keep their own copy of local
     // storage, and the last one to write wins: a second start hands over.
-    if (hand_over_to_running(*a)) return HandedOver{};
+    const std::string data = app_folder(g_get_user_data_dir(), a->config.identifier);
+    switch (claim_session(*a)) {
+    case SessionStart::handed_over: return HandedOver{};
+    case SessionStart::not_answering: return orvane::describe_not_answering(data);
+    case SessionStart::first: break;
+    }
+    // A start that cannot go on gives the name up before it says why, so the
+    // next start runs its own checks instead of handing over to this one.
+    auto refuse = [a](std::string why) {
+        leave_session(*a);
+        return why;
+    };
     // The web view's data, the call states and the access key included,
     // lives in a folder named by the identifier; only the user may read it.
     // It is checked before the web view opens its storage: an unusable one
     // would lose the stored data, silently.
-    const std::string data = app_folder(g_get_user_data_dir(), a->config.identifier);
-    if (auto fault = orvane::judge_data_folder(orvane::probe_data_folder(data))) return orvane::describe(*fault);
+    if (auto fault = orvane::judge_data_folder(orvane::probe_data_folder(data)))
+        return refuse(orvane::describe(*fault));
     // Without a session bus, or from another one, the lock still keeps a
-    // second web view off the same data.
-    if (!orvane::take_data_folder(data)) return orvane::describe_taken(data);
+    // second web view off the same data. A copy whose window has just closed
+    // lets go of it within moments.
+    const orvane::FolderLock lock = orvane::take_data_folder(data, std::chrono::seconds(2));
+    switch (lock.outcome) {
+    case orvane::LockOutcome::held: break;
+    case orvane::LockOutcome::taken: return refuse(orvane::describe_taken(data));
+    case orvane::LockOutcome::failed: return refuse(orvane::describe_lock_fault(lock));
+    case orvane::LockOutcome::unsupported:
+        std::fprintf(stderr, "%s\n", orvane::describe_unlocked(data, lock).c_str());
+        break;
+    }
     const std::string cache = prepare_cache_folder(a->config.identifier);
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);

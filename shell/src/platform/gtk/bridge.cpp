@@ -159,6 +159,10 @@ std::variant<Json, std::string> read_args(JSCValue* message) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* a = static_cast<Application*>(data);
+    if (!a->view) {
+        webkit_script_message_reply_return_error_message(reply, "invocation refused: the window has closed");
+        return TRUE;
+    }
     // The key first: frames and foreign scripts reach the handler too, and
     // nothing of theirs is converted. They get their refusal at once; the
     // web view answers every other message itself with nothing, since the

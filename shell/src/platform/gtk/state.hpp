@@ -11,12 +11,20 @@
 
 namespace shell {
 
+// This process's claim on the session bus name (single_instance.cpp).
+struct SessionName {
+    GDBusConnection* bus = nullptr;
+    guint object = 0;    // the exported Activate
+    bool owned = false;  // the name is ours
+};
+
 struct Application {
     AppBuilder builder;
     orvane::CompiledConfig config;
     App app;               // the handle native code gets
     ShellContext context;  // what bridge commands may use
-    GtkApplication* unique_app = nullptr;  // the session's one instance (single_instance.cpp)
+    SessionName session;
+    std::string startup_id;  // the launcher's, taken before GTK removes it from the environment
     WebKitWebContext* web_context = nullptr;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -38,9 +46,15 @@ PageOrigin origin_of(const char* uri);
 bool open_with_default_handler(const std::string& url);
 void reveal_in_file_manager(const std::string& path, std::function<void(bool)> done);
 
-// A second start on this desktop session asks the running process to bring
-// its window to the front and answers true; the first one answers false.
-bool hand_over_to_running(Application& a);
+// The first start on this desktop session takes the identifier's name on the
+// bus (or finds no bus); a second one asks the running process to bring its
+// window to the front, and tells when it does not answer in time.
+enum class SessionStart { first, handed_over, not_answering };
+SessionStart claim_session(Application& a);
+
+// Gives the name up, so that a later start runs on its own: before a failed
+// start shows why, and as the window closes.
+void leave_session(Application& a);
 
 // Window and web view creation for the set-up hook.
 std::optional<std::string> create_main_window(Application& a, WindowSpec spec);

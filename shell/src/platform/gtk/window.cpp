@@ -51,7 +51,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean on_view_close(WebKitWebView*, gpointer data) {
-    gtk_widget_destroy(GTK_WIDGET(static_cast<Application*>(data)->window));
+    if (auto* window = static_cast<Application*>(data)->window) gtk_widget_destroy(GTK_WIDGET(window));
     return TRUE;
 }
 
@@ -71,7 +71,16 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
     return (event->state & GDK_CONTROL_MASK) && zoom_key(event->keyval);
 }
 
-void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+// The process ends with its window. A start made from now on runs on its
+// own rather than handing over to a copy that is ending; the data folder's
+// lock stays until the process is gone.
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* a = static_cast<Application*>(data);
+    a->window = nullptr;
+    a->view = nullptr;
+    leave_session(*a);
+    gtk_main_quit();
+}
 
 void set_icon(GtkWindow* window, const std::optional<orvane::RgbaImage>& icon) {
     if (!icon) return;
@@ -157,7 +166,7 @@ std::optional<std::string> create_main_window(Application& a, WindowSpec spec) {
     paint_window_background(a.window, spec.background);
     set_icon(a.window, a.config.default_icon);
     gtk_container_add(GTK_CONTAINER(window), view);
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &a);
     if (spec.maximized) gtk_window_maximize(a.window);
 
     webkit_web_view_load_uri(a.view, private_address(spec.entry).c_str());
