@@ -146,12 +146,25 @@ export function startProgram(desktop, binary = TEST_BINARY, args = []) {
   return { child, exited, stderr: () => stderr };
 }
 
-export function findWindow(desktop) {
+// Visible windows, of one process when `pid` is given. Windows may go while
+// we look; the X tools then fail, and the caller looks again.
+function visibleWindows(desktop, pid, name = '.*') {
   try {
-    const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`],
-      { env: desktop.env, encoding: 'utf8' }).trim().split('\n').filter(Boolean);
-    return ids[0] || null;
-  } catch { return null; }
+    return execFileSync('xdotool', ['search', '--onlyvisible', ...(pid ? ['--pid', String(pid)] : []), '--name', name],
+      { env: desktop.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n').filter(Boolean);
+  } catch { return []; }
+}
+
+function isDialog(desktop, id) {
+  try {
+    return execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'],
+      { env: desktop.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('_NET_WM_WINDOW_TYPE_DIALOG');
+  } catch { return false; }
+}
+
+// The program's main window (of the process `pid`, when given), or null.
+export function findWindow(desktop, pid) {
+  return visibleWindows(desktop, pid, `^${TITLE}$`).find((id) => !isDialog(desktop, id)) || null;
 }
 
 export function windowInfo(desktop, id) {
@@ -266,20 +279,9 @@ export function withoutBus(desktop) {
   return { ...desktop, env: { ...desktop.env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(desktop.home, 'run', 'no-bus')}` } };
 }
 
-// A visible dialog window, or null.
-export function findDialog(desktop) {
-  let ids;
-  try {
-    // Windows may go while we look; the X tools then fail, and we look again.
-    ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.*'],
-      { env: desktop.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n').filter(Boolean);
-  } catch { return null; }
-  return ids.find((id) => {
-    try {
-      return execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'],
-        { env: desktop.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('_NET_WM_WINDOW_TYPE_DIALOG');
-    } catch { return false; }
-  }) || null;
+// A visible dialog window (of the process `pid`, when given), or null.
+export function findDialog(desktop, pid) {
+  return visibleWindows(desktop, pid).find((id) => isDialog(desktop, id)) || null;
 }
 
 // The program's exit, or a failure when it still runs after `timeout` ms.
