@@ -99,12 +99,12 @@ Answer ask_to_show(GDBusConnection* bus, const std::string& id, const std::strin
         g_variant_unref(reply);
         return Answer::shown;
     }
-    // The owner ended between the bus's answer and ours.
-    const bool gone = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-                      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
+    // Only time tells that the owner does not answer. Any other failure means
+    // it has gone or given the name up (it ended, or its start failed and
+    // unregistered the object) since the bus named it: claim again.
+    const bool silent = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
     g_error_free(error);
-    return gone ? Answer::gone : Answer::silent;
+    return silent ? Answer::silent : Answer::gone;
 }
 
 }  // namespace
