@@ -10,6 +10,7 @@
 #include <set>
 
 #include "data_folder.hpp"
+#include "support/temp_dir.hpp"
 
 using orvane::FolderFault;
 using orvane::FolderPlace;
@@ -19,15 +20,6 @@ using orvane::PlaceProbe;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "orvane-folder-XXXXXX").string();
-        path = ::mkdtemp(name.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 std::set<std::string> listing(const fs::path& folder) {
     std::set<std::string> names;

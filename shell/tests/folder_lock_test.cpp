@@ -10,24 +10,13 @@
 #include <set>
 
 #include "folder_lock.hpp"
+#include "support/temp_dir.hpp"
 
 using orvane::LockOutcome;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "orvane-lock-XXXXXX").string();
-        path = ::mkdtemp(name.data());
-    }
-    ~TempDir() {
-        fs::permissions(path, fs::perms::owner_all);
-        fs::remove_all(path);
-    }
-};
 
 std::set<std::string> listing(const fs::path& folder) {
     std::set<std::string> names;
