@@ -59,8 +59,8 @@ const leftovers = {
 };
 
 // Root may write any file, but not one of a user that its own user namespace does not know.
-const asUser = (desktop, binary = TEST_BINARY) =>
-  (process.getuid() === 0 ? startProgram(desktop, 'unshare', ['-r', binary]) : startProgram(desktop, binary));
+const asUser = (desktop) =>
+  (process.getuid() === 0 ? startProgram(desktop, 'unshare', ['-r', TEST_BINARY]) : startProgram(desktop));
 
 test('without a session bus the data folder\'s lock refuses a second start with a message; the first runs on', async () => {
   const refusal = `Orvane App konnte nicht gestartet werden: Die App läuft bereits mit dem Datenordner ${dataFolder(desktop)}; ` +

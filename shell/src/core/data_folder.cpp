@@ -8,12 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <tuple>
+#include <utility>
 
 namespace orvane {
 namespace {
-
 
 // Where a step of the path is a symbolic link to nothing, the link and its
 // target as the user would write it.

@@ -131,12 +131,11 @@ std::variant<Application*, HandedOver, std::string> build(AppBuilder builder, or
     a->config = std::move(config);
     a->automation = wants_automation(argc, argv);
     a->bridge_key = orvane::make_bridge_key();
-    a->startup_id = std::move(startup_id);
 
     // Two processes on one data folder each keep their own copy of local
     // storage, and the last one to write wins: a second start hands over.
     const std::string data = app_folder(g_get_user_data_dir(), a->config.identifier);
-    switch (claim_session(*a)) {
+    switch (claim_session(*a, startup_id)) {
     case SessionStart::handed_over: return HandedOver{};
     case SessionStart::not_answering: return orvane::describe_not_answering(data);
     case SessionStart::first: break;

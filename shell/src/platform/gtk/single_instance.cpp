@@ -71,20 +71,24 @@ int remaining_ms(gint64 deadline, int cap) {
     return static_cast<int>(std::clamp<gint64>(left, 1, cap));
 }
 
-// The bus's answer to our claim on the name: 1 we have it, 3 another has it;
-// 0 when the bus gives none.
-guint request_name(GDBusConnection* bus, const std::string& id, gint64 deadline) {
-    constexpr guint do_not_queue = 4;
+// A call to the bus daemon that answers with a number; 0 when it gives none.
+guint call_bus(GDBusConnection* bus, const char* method, GVariant* arguments, int timeout_ms) {
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", id.c_str(), do_not_queue), G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, remaining_ms(deadline, bus_answer_ms), nullptr,
-                                                  nullptr);
+                                                  "org.freedesktop.DBus", method, arguments, G_VARIANT_TYPE("(u)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
     if (!reply) return 0;
     guint code = 0;
     g_variant_get(reply, "(u)", &code);
     g_variant_unref(reply);
     return code;
+}
+
+// The bus's answer to our claim on the name: 1 we have it, 3 another has it;
+// 0 when the bus gives none.
+guint request_name(GDBusConnection* bus, const std::string& id, gint64 deadline) {
+    constexpr guint do_not_queue = 4;
+    return call_bus(bus, "RequestName", g_variant_new("(su)", id.c_str(), do_not_queue),
+                    remaining_ms(deadline, bus_answer_ms));
 }
 
 enum class Answer { shown, gone, silent };
@@ -109,7 +113,7 @@ Answer ask_to_show(GDBusConnection* bus, const std::string& id, const std::strin
 
 }  // namespace
 
-SessionStart claim_session(Application& a) {
+SessionStart claim_session(Application& a, const std::string& startup_id) {
     const std::string& id = a.config.identifier;
     if (!g_application_id_is_valid(id.c_str())) return SessionStart::first;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -123,12 +127,12 @@ SessionStart claim_session(Application& a) {
                                                                &activation_vtable, &a, nullptr, nullptr);
         const guint claim = request_name(bus, id, deadline);
         if (claim == 1) {
-            a.session = {bus, object, true};
+            a.session = {bus, object};
             return SessionStart::first;
         }
         if (object) g_dbus_connection_unregister_object(bus, object);
         if (claim != 3) break;  // the bus cannot tell: the lock decides
-        switch (ask_to_show(bus, id, a.startup_id, deadline)) {
+        switch (ask_to_show(bus, id, startup_id, deadline)) {
         case Answer::shown: g_object_unref(bus); return SessionStart::handed_over;
         case Answer::gone: continue;
         case Answer::silent: g_object_unref(bus); return SessionStart::not_answering;
@@ -142,14 +146,7 @@ void leave_session(Application& a) {
     SessionName& s = a.session;
     if (!s.bus) return;
     if (s.object) g_dbus_connection_unregister_object(s.bus, s.object);
-    if (s.owned) {
-        GVariant* reply = g_dbus_connection_call_sync(s.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "ReleaseName",
-                                                      g_variant_new("(s)", a.config.identifier.c_str()),
-                                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, bus_answer_ms,
-                                                      nullptr, nullptr);
-        if (reply) g_variant_unref(reply);
-    }
+    call_bus(s.bus, "ReleaseName", g_variant_new("(s)", a.config.identifier.c_str()), bus_answer_ms);
     g_object_unref(s.bus);
     s = {};
 }

@@ -11,11 +11,11 @@
 
 namespace shell {
 
-// This process's claim on the session bus name (single_instance.cpp).
+// This process's name on the session bus (single_instance.cpp); no bus when
+// it has none.
 struct SessionName {
     GDBusConnection* bus = nullptr;
-    guint object = 0;    // the exported Activate
-    bool owned = false;  // the name is ours
+    guint object = 0;  // the exported Activate
 };
 
 struct Application {
@@ -24,7 +24,6 @@ struct Application {
     App app;               // the handle native code gets
     ShellContext context;  // what bridge commands may use
     SessionName session;
-    std::string startup_id;  // the launcher's, taken before GTK removes it from the environment
     WebKitWebContext* web_context = nullptr;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -50,7 +49,8 @@ void reveal_in_file_manager(const std::string& path, std::function<void(bool)> d
 // bus (or finds no bus); a second one asks the running process to bring its
 // window to the front, and tells when it does not answer in time.
 enum class SessionStart { first, handed_over, not_answering };
-SessionStart claim_session(Application& a);
+// `startup_id` is the launcher's, passed on to the running window.
+SessionStart claim_session(Application& a, const std::string& startup_id);
 
 // Gives the name up, so that a later start runs on its own: before a failed
 // start shows why, and as the window closes.
